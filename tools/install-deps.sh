@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs the Debian packages a task needs, and only those that are missing.
+# Usage: tools/install-deps.sh GROUP...   (groups: build test bench frames)
+set -euo pipefail
+
+packages_for() {
+  case "$1" in
+    build) echo cmake make g++ pkg-config libsdl2-dev libturbojpeg0-dev ;;
+    test) echo libgtest-dev xvfb libx11-dev libxtst-dev strace ;;
+    bench) echo libbenchmark-dev mpv feh xdotool xvfb libx11-dev libxtst-dev ;;
+    frames) echo povray libjpeg62-turbo-dev imagemagick ;;
+    *) echo "install-deps: unknown group '$1'" >&2; exit 2 ;;
+  esac
+}
+
+wanted=()
+for group in "$@"; do
+  for pkg in $(packages_for "$group"); do wanted+=("$pkg"); done
+done
+
+missing=()
+for pkg in "${wanted[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q '^install ok installed$'; then
+    missing+=("$pkg")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+echo "install-deps: installing ${missing[*]}" >&2
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

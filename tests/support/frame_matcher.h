@@ -1,0 +1,49 @@
+// Tells which of the animation's frames a grabbed picture shows.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "support/rgb_image.h"
+#include "support/x11_display.h"
+
+namespace morvane::testing {
+
+// Decodes a JPEG file to RGB the way the program does (TurboJPEG, default flags). Throws
+// std::runtime_error if the file cannot be read or decoded.
+RgbImage decodeJpegFile(const std::filesystem::path& path);
+
+struct FrameMatch {
+  int index = -1;
+  // Mean over all bytes of |grabbed - frame|, 0..255; 0 is an exact match.
+  double meanAbsoluteDifference = 0.0;
+};
+
+class FrameMatcher {
+ public:
+  static constexpr int kFrameCount = 24;
+
+  // Decodes frame00.jpg .. frame23.jpg from `folder`.
+  explicit FrameMatcher(const std::filesystem::path& folder);
+
+  const RgbImage& frame(int index) const { return frames_.at(static_cast<size_t>(index)); }
+
+  // The frame whose top-left image.width x image.height region is closest to `image`. Throws
+  // std::invalid_argument if the image is larger than the frames.
+  FrameMatch identify(const RgbImage& image) const;
+
+ private:
+  std::vector<RgbImage> frames_;
+};
+
+// Grabs the window every few milliseconds until `accept` returns true for what it shows; returns
+// that match, or nullopt after `timeout`.
+std::optional<FrameMatch> waitForFrame(X11Display& display, WindowId window,
+                                       const FrameMatcher& matcher,
+                                       const std::function<bool(const FrameMatch&)>& accept,
+                                       std::chrono::milliseconds timeout);
+
+}  // namespace morvane::testing

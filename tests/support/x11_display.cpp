@@ -1,0 +1,297 @@
+#include "support/x11_display.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <algorithm>
+#include <memory>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace morvane::testing {
+
+namespace {
+
+// Xlib reports errors through one process-wide handler; the calls that can fail look here after
+// a sync. Only the first error since the last look is kept, as later ones usually follow from it.
+thread_local std::optional<std::string> pendingXError;
+
+int recordXError(Display* display, XErrorEvent* event) {
+  if (!pendingXError) {
+    char text[256];
+    XGetErrorText(display, event->error_code, text, sizeof text);
+    pendingXError = std::string(text) + " (request " + std::to_string(event->request_code) + ")";
+  }
+  return 0;
+}
+
+std::optional<std::string> takeXError() {
+  return std::exchange(pendingXError, std::nullopt);
+}
+
+template <typename T>
+struct XFreeDeleter {
+  void operator()(T* data) const { XFree(data); }
+};
+
+struct XImageDeleter {
+  // XDestroyImage is a macro, so it cannot be named as a function.
+  void operator()(XImage* image) const { XDestroyImage(image); }
+};
+
+std::optional<std::string> stringProperty(Display* display, Window window, Atom property,
+                                          Atom type) {
+  Atom actualType = None;
+  int actualFormat = 0;
+  unsigned long count = 0;
+  unsigned long bytesAfter = 0;
+  unsigned char* data = nullptr;
+  const int status = XGetWindowProperty(display, window, property, 0, 65536, False, type,
+                                        &actualType, &actualFormat, &count, &bytesAfter, &data);
+  std::unique_ptr<unsigned char, XFreeDeleter<unsigned char>> owned(data);
+  if (status != Success || actualType == None || actualFormat != 8) {
+    return std::nullopt;
+  }
+  return std::string(reinterpret_cast<const char*>(data), count);
+}
+
+// The core keyboard map: keysyms[(keycode - minKeycode) * symsPerKeycode + column].
+struct KeyboardMap {
+  int minKeycode = 0;
+  int maxKeycode = 0;
+  int symsPerKeycode = 0;
+  std::unique_ptr<KeySym, XFreeDeleter<KeySym>> keysyms;
+
+  explicit KeyboardMap(Display* display) {
+    XDisplayKeycodes(display, &minKeycode, &maxKeycode);
+    keysyms.reset(XGetKeyboardMapping(display, static_cast<KeyCode>(minKeycode),
+                                      maxKeycode - minKeycode + 1, &symsPerKeycode));
+  }
+  const KeySym* keysymsOf(int keycode) const {
+    return keysyms.get() + (keycode - minKeycode) * symsPerKeycode;
+  }
+};
+
+}  // namespace
+
+X11Display::X11Display(const std::string& displayName) {
+  XSetErrorHandler(recordXError);
+  display_ = XOpenDisplay(displayName.c_str());
+  if (display_ == nullptr) {
+    throw X11Error("cannot open X display " + displayName);
+  }
+  int eventBase = 0;
+  int errorBase = 0;
+  int major = 0;
+  int minor = 0;
+  if (!XTestQueryExtension(display_, &eventBase, &errorBase, &major, &minor)) {
+    XCloseDisplay(display_);
+    throw X11Error("X display " + displayName + " has no XTest extension");
+  }
+}
+
+X11Display::~X11Display() {
+  XCloseDisplay(display_);
+}
+
+Window X11Display::root() const {
+  return DefaultRootWindow(display_);
+}
+
+void X11Display::throwOnXError(std::string_view what) {
+  XSync(display_, False);
+  if (auto error = takeXError()) {
+    throw X11Error(std::string(what) + ": " + *error);
+  }
+}
+
+void X11Display::sync() {
+  throwOnXError("X request failed");
+}
+
+std::optional<std::string> X11Display::titleOf(Window window) {
+  const Atom netWmName = XInternAtom(display_, "_NET_WM_NAME", False);
+  const Atom utf8String = XInternAtom(display_, "UTF8_STRING", False);
+  if (auto name = stringProperty(display_, window, netWmName, utf8String)) {
+    return name;
+  }
+  return stringProperty(display_, window, XA_WM_NAME, AnyPropertyType);
+}
+
+std::string X11Display::title(Window window) {
+  auto name = titleOf(window);
+  throwOnXError("reading the title of a window");
+  return name.value_or("");
+}
+
+std::optional<Window> X11Display::findWindowByTitleOnce(Window parent, std::string_view title) {
+  Window rootReturn = None;
+  Window parentReturn = None;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (!XQueryTree(display_, parent, &rootReturn, &parentReturn, &children, &count)) {
+    return std::nullopt;
+  }
+  std::unique_ptr<Window, XFreeDeleter<Window>> owned(children);
+  for (unsigned int i = 0; i < count; ++i) {
+    XWindowAttributes attributes;
+    // A window can vanish between XQueryTree and here; that only makes it not match.
+    if (XGetWindowAttributes(display_, children[i], &attributes) &&
+        attributes.map_state == IsViewable && titleOf(children[i]) == title) {
+      return children[i];
+    }
+    if (auto found = findWindowByTitleOnce(children[i], title)) {
+      return found;
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<Window> X11Display::findWindowByTitle(std::string_view title,
+                                                    std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (true) {
+    const auto found = findWindowByTitleOnce(root(), title);
+    // Errors here come from windows that went away during the walk.
+    takeXError();
+    if (found || std::chrono::steady_clock::now() >= deadline) {
+      return found;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+WindowSize X11Display::clientSize(Window window) {
+  XWindowAttributes attributes{};
+  XGetWindowAttributes(display_, window, &attributes);
+  throwOnXError("reading the size of a window");
+  return {.width = attributes.width, .height = attributes.height};
+}
+
+std::pair<int, int> X11Display::rootPosition(Window window) {
+  int x = 0;
+  int y = 0;
+  Window child = None;
+  XTranslateCoordinates(display_, window, root(), 0, 0, &x, &y, &child);
+  throwOnXError("locating a window");
+  return {x, y};
+}
+
+RgbImage X11Display::grabRgb(Window window) {
+  const auto size = clientSize(window);
+  return grabRgb(window, {.x = 0, .y = 0, .width = size.width, .height = size.height});
+}
+
+RgbImage X11Display::grabRgb(Window window, Region region) {
+  XImage* image =
+      XGetImage(display_, window, region.x, region.y, static_cast<unsigned>(region.width),
+                static_cast<unsigned>(region.height), AllPlanes, ZPixmap);
+  throwOnXError("grabbing a window's pixels");
+  if (image == nullptr) {
+    throw X11Error("XGetImage returned nothing");
+  }
+  std::unique_ptr<XImage, XImageDeleter> owned(image);
+  // Xvfb at depth 24 keeps 32-bit little-endian pixels with red in bits 16-23.
+  if (image->bits_per_pixel != 32 || image->byte_order != LSBFirst || image->red_mask != 0xff0000 ||
+      image->green_mask != 0xff00 || image->blue_mask != 0xff) {
+    throw X11Error("unsupported pixel format: " + std::to_string(image->bits_per_pixel) +
+                   " bits per pixel, red mask " + std::to_string(image->red_mask));
+  }
+  RgbImage rgb{.width = region.width,
+               .height = region.height,
+               .rgb = std::vector<uint8_t>(static_cast<size_t>(region.width) * region.height * 3)};
+  uint8_t* out = rgb.rgb.data();
+  for (int y = 0; y < region.height; ++y) {
+    const auto* row = reinterpret_cast<const uint8_t*>(image->data) +
+                      static_cast<ptrdiff_t>(y) * image->bytes_per_line;
+    for (int x = 0; x < region.width; ++x) {
+      const uint8_t* bgrx = row + 4 * x;
+      *out++ = bgrx[2];
+      *out++ = bgrx[1];
+      *out++ = bgrx[0];
+    }
+  }
+  return rgb;
+}
+
+void X11Display::movePointerTo(Window window, int x, int y) {
+  const auto [left, top] = rootPosition(window);
+  XTestFakeMotionEvent(display_, DefaultScreen(display_), left + x, top + y, CurrentTime);
+  throwOnXError("moving the pointer");
+}
+
+void X11Display::pressButton(unsigned int button) {
+  XTestFakeButtonEvent(display_, button, True, CurrentTime);
+  throwOnXError("pressing a mouse button");
+}
+
+void X11Display::releaseButton(unsigned int button) {
+  XTestFakeButtonEvent(display_, button, False, CurrentTime);
+  throwOnXError("releasing a mouse button");
+}
+
+void X11Display::click(unsigned int button) {
+  pressButton(button);
+  releaseButton(button);
+}
+
+X11Display::KeyStroke X11Display::keyStrokeFor(KeySym keysym) {
+  if (const auto rebound = reboundKeysyms_.find(keysym); rebound != reboundKeysyms_.end()) {
+    return {.keycode = rebound->second, .shifted = false};
+  }
+  const KeyboardMap map(display_);
+  // Columns 0 and 1 are the unshifted and shifted levels of the first group; the unshifted level
+  // is preferred so that, say, "1" is not typed as a shifted keypad key.
+  for (int level = 0; level < std::min(2, map.symsPerKeycode); ++level) {
+    for (int keycode = map.minKeycode; keycode <= map.maxKeycode; ++keycode) {
+      if (map.keysymsOf(keycode)[level] == keysym) {
+        return {.keycode = static_cast<KeyCode>(keycode), .shifted = level == 1};
+      }
+    }
+  }
+  return bindToSpareKeycode(keysym);
+}
+
+X11Display::KeyStroke X11Display::bindToSpareKeycode(KeySym keysym) {
+  const KeyboardMap map(display_);
+  // Search from the top: the high keycodes are the ones keyboards leave unused.
+  for (int keycode = map.maxKeycode; keycode >= map.minKeycode; --keycode) {
+    const KeySym* syms = map.keysymsOf(keycode);
+    if (std::all_of(syms, syms + map.symsPerKeycode, [](KeySym s) { return s == NoSymbol; })) {
+      // The same keysym on both levels, so a held Shift does not change what arrives.
+      std::vector<KeySym> binding(static_cast<size_t>(map.symsPerKeycode), NoSymbol);
+      binding[0] = keysym;
+      if (map.symsPerKeycode > 1) {
+        binding[1] = keysym;
+      }
+      XChangeKeyboardMapping(display_, keycode, map.symsPerKeycode, binding.data(), 1);
+      throwOnXError("binding a keysym to a spare keycode");
+      reboundKeysyms_[keysym] = static_cast<KeyCode>(keycode);
+      return {.keycode = static_cast<KeyCode>(keycode), .shifted = false};
+    }
+  }
+  throw X11Error("no spare keycode to carry keysym " + std::to_string(keysym));
+}
+
+void X11Display::sendKey(KeyCode keycode, bool press) {
+  XTestFakeKeyEvent(display_, keycode, press ? True : False, CurrentTime);
+}
+
+void X11Display::typeKeysym(KeySym keysym) {
+  const auto stroke = keyStrokeFor(keysym);
+  const KeyCode shift = XKeysymToKeycode(display_, XK_Shift_L);
+  if (stroke.shifted) {
+    sendKey(shift, true);
+  }
+  sendKey(stroke.keycode, true);
+  sendKey(stroke.keycode, false);
+  if (stroke.shifted) {
+    sendKey(shift, false);
+  }
+  throwOnXError("typing a key");
+}
+
+}  // namespace morvane::testing

@@ -1,0 +1,103 @@
+// An Xlib connection that finds a program's window, reads its pixels and drives it with real input
+// events through XTest. Every input call waits until the server has processed it, so events
+// reach the program in the order they were made.
+//
+// X errors (for example a window that went away) do not end the process: the call that caused
+// them throws X11Error.
+#pragma once
+
+#include <chrono>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "support/rgb_image.h"
+
+// Xlib's Display. The header leaves out <X11/Xlib.h> on purpose: its macros (None, Bool, Status,
+// True, False) break GoogleTest and other headers included after it.
+struct _XDisplay;
+
+namespace morvane::testing {
+
+// Xlib's Window and KeySym (both XIDs); keysym values come from <X11/keysym.h>, e.g. XK_plus.
+using WindowId = unsigned long;
+using KeySymbol = unsigned long;
+
+class X11Error : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct WindowSize {
+  int width = 0;
+  int height = 0;
+  bool operator==(const WindowSize&) const = default;
+};
+
+// A rectangle in a window's coordinates.
+struct Region {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+};
+
+class X11Display {
+ public:
+  // Throws X11Error if the display cannot be opened.
+  explicit X11Display(const std::string& displayName);
+  ~X11Display();
+
+  X11Display(const X11Display&) = delete;
+  X11Display& operator=(const X11Display&) = delete;
+
+  // For tests that need plain Xlib calls on the same connection.
+  _XDisplay* native() const { return display_; }
+  WindowId root() const;
+
+  // Polls the window tree until a mapped window whose _NET_WM_NAME (UTF-8) or, lacking that,
+  // WM_NAME equals `title` exactly; returns that client window, or nullopt after `timeout`.
+  std::optional<WindowId> findWindowByTitle(std::string_view title,
+                                            std::chrono::milliseconds timeout);
+  // _NET_WM_NAME if set, else WM_NAME, else "".
+  std::string title(WindowId window);
+  WindowSize clientSize(WindowId window);
+  // The window's top-left corner in root coordinates.
+  std::pair<int, int> rootPosition(WindowId window);
+
+  // The window's client area as the server shows it (the window must be mapped).
+  RgbImage grabRgb(WindowId window);
+  RgbImage grabRgb(WindowId window, Region region);
+
+  // Moves the pointer to (x, y) in the window's coordinates.
+  void movePointerTo(WindowId window, int x, int y);
+  void pressButton(unsigned int button);
+  void releaseButton(unsigned int button);
+  void click(unsigned int button);
+  // Presses and releases the key carrying `keysym`, holding Shift when the keysym is on the
+  // shifted level. A keysym that no key carries is first bound to a spare keycode, and stays so.
+  void typeKeysym(KeySymbol keysym);
+
+  // Waits until the server has processed every request sent so far.
+  void sync();
+
+ private:
+  struct KeyStroke {
+    unsigned char keycode;
+    bool shifted;
+  };
+  KeyStroke keyStrokeFor(KeySymbol keysym);
+  KeyStroke bindToSpareKeycode(KeySymbol keysym);
+  void sendKey(unsigned char keycode, bool press);
+  std::optional<std::string> titleOf(WindowId window);
+  std::optional<WindowId> findWindowByTitleOnce(WindowId parent, std::string_view title);
+  // Syncs and throws X11Error if any request since the last check failed.
+  void throwOnXError(std::string_view what);
+
+  _XDisplay* display_ = nullptr;
+  std::map<KeySymbol, unsigned char> reboundKeysyms_;
+};
+
+}  // namespace morvane::testing

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <map>
+#include <string_view>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/window.h"
+
+namespace morvane::platform {
+
+// A clock that moves only when told to or when slept on, so that pauses are
+// measured exactly and tests never sleep.
+class FakeClock final : public Clock {
+ public:
+  TimePoint now() const override { return now_; }
+  void sleepUntil(TimePoint deadline) override;
+  void advance(Duration by) { now_ += by; }
+  // Every deadline slept until, in order.
+  const std::vector<TimePoint>& sleeps() const { return sleeps_; }
+
+ private:
+  TimePoint now_{};
+  std::vector<TimePoint> sleeps_;
+};
+
+struct ScriptedEvent {
+  enum class Kind { click, doubleClick, keyPress, pointerMove };
+  Kind kind;
+  std::uint16_t characterCode = 0;
+  int x = 0;
+  int y = 0;
+
+  static ScriptedEvent click() { return {Kind::click}; }
+  static ScriptedEvent doubleClick() { return {Kind::doubleClick}; }
+  static ScriptedEvent keyPress(std::uint16_t code) { return {Kind::keyPress, code}; }
+  static ScriptedEvent pointerMove(int x, int y) { return {Kind::pointerMove, 0, x, y}; }
+};
+
+// Thrown by the event pass that follows the last one scripted, to end a run
+// whose loop would otherwise go on for ever.
+struct ScriptFinished {};
+
+// A window for tests: delivers scripted events in chosen event passes (the
+// first pass is number 1), records every picture shown, and ends the run
+// after a given number of passes.
+class ScriptedWindow final : public Window {
+ public:
+  struct Shown {
+    std::string_view name;
+    int afterPass;  // the number of event passes made before it was shown
+    Clock::TimePoint at;
+  };
+
+  ScriptedWindow(const Clock& clock, int passesToRun) : clock_(clock), passesToRun_(passesToRun) {}
+
+  void deliverInPass(int pass, ScriptedEvent event) { script_[pass].push_back(event); }
+
+  const std::vector<Shown>& shown() const { return shown_; }
+  int passesMade() const { return passesMade_; }
+  // The pass in which quit was called, or 0 if it never was.
+  int quitInPass() const { return quitInPass_; }
+
+  void activate(EventHandlers& handlers) override;
+  void showPicture(const EncodedPicture& picture) override;
+  void processPendingEvents() override;
+  [[noreturn]] void quit() override;
+
+ private:
+  const Clock& clock_;
+  int passesToRun_;
+  std::map<int, std::vector<ScriptedEvent>> script_;
+  EventHandlers* handlers_ = nullptr;
+  std::vector<Shown> shown_;
+  int passesMade_ = 0;
+  int quitInPass_ = 0;
+};
+
+}  // namespace morvane::platform

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <stdexcept>
+#include <string_view>
+
+// The whole boundary between the program and its window system: a window that
+// shows pictures and delivers events as plain calls, only inside event passes.
+
+namespace morvane::platform {
+
+// A picture as it is stored: encoded bytes, decoded by the window when shown.
+struct EncodedPicture {
+  std::string_view name;
+  std::span<const unsigned char> jpeg;
+};
+
+// What the window delivers. Positions are in window pixels from the top-left
+// corner of the client area; they may lie outside it while a button is held.
+class EventHandlers {
+ public:
+  virtual void onActivated() = 0;
+  virtual void onClick() = 0;
+  virtual void onDoubleClick() = 0;
+  virtual void onKeyPress(std::uint16_t characterCode) = 0;
+  virtual void onPointerMove(int x, int y) = 0;
+
+ protected:
+  ~EventHandlers() = default;
+};
+
+// Thrown by Window::quit so that nothing after the quit runs: not the rest of
+// the handler, not the rest of the event pass, not the loop.
+struct QuitRequested {};
+
+// A failure at the boundary (no display, a picture that does not decode, a
+// lost window). The program reports what() on one line and exits non-zero.
+class PlatformError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class Window {
+ public:
+  virtual ~Window() = default;
+
+  // Delivers the window's first activation to `handlers` and, from then on,
+  // every event of the passes that follow.
+  virtual void activate(EventHandlers& handlers) = 0;
+
+  // Makes `picture` the one shown; it is on screen no later than the next event pass.
+  virtual void showPicture(const EncodedPicture& picture) = 0;
+
+  // Handles every event pending at the call, one at a time, then returns
+  // without waiting for more.
+  virtual void processPendingEvents() = 0;
+
+  [[noreturn]] virtual void quit() = 0;
+};
+
+}  // namespace morvane::platform

@@ -1,0 +1,10 @@
+#include "ui/picture_area.h"
+
+namespace morvane::ui {
+
+UserPoint toUserScale(int pixelX, int pixelY) {
+  return {static_cast<float>(pixelX * double{kScaleWidth} / kPictureAreaWidth),
+          static_cast<float>(pixelY * double{kScaleHeight} / kPictureAreaHeight)};
+}
+
+}  // namespace morvane::ui

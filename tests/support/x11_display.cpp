@@ -164,6 +164,26 @@ std::optional<Window> X11Display::findWindowByTitle(std::string_view title,
   }
 }
 
+std::vector<WindowId> X11Display::viewableTopLevelWindows() {
+  Window rootReturn = None;
+  Window parentReturn = None;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  XQueryTree(display_, root(), &rootReturn, &parentReturn, &children, &count);
+  std::unique_ptr<Window, XFreeDeleter<Window>> owned(children);
+  std::vector<WindowId> viewable;
+  for (unsigned int i = 0; i < count; ++i) {
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display_, children[i], &attributes) &&
+        attributes.map_state == IsViewable && attributes.c_class == InputOutput) {
+      viewable.push_back(children[i]);
+    }
+  }
+  // Errors here come from windows that went away after XQueryTree.
+  takeXError();
+  return viewable;
+}
+
 WindowSize X11Display::clientSize(Window window) {
   XWindowAttributes attributes{};
   XGetWindowAttributes(display_, window, &attributes);

@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "support/rgb_image.h"
 
@@ -61,6 +62,9 @@ class X11Display {
   // WM_NAME equals `title` exactly; returns that client window, or nullopt after `timeout`.
   std::optional<WindowId> findWindowByTitle(std::string_view title,
                                             std::chrono::milliseconds timeout);
+  // The mapped, drawable children of the root window (with no window manager, the programs'
+  // own windows), bottom to top.
+  std::vector<WindowId> viewableTopLevelWindows();
   // _NET_WM_NAME if set, else WM_NAME, else "".
   std::string title(WindowId window);
   WindowSize clientSize(WindowId window);

@@ -194,6 +194,13 @@ TEST_F(X11SupportTest, FindsTheWindowByItsExactUtf8Title) {
   EXPECT_FALSE(display_.findWindowByTitle("Morvane", milliseconds(20)).has_value());
 }
 
+TEST_F(X11SupportTest, ListsTheViewableTopLevelWindows) {
+  EXPECT_EQ(display_.viewableTopLevelWindows(), std::vector<WindowId>{testWindow_.window()});
+  XUnmapWindow(testWindow_.display(), testWindow_.window());
+  XSync(testWindow_.display(), False);
+  EXPECT_TRUE(display_.viewableTopLevelWindows().empty());
+}
+
 TEST_F(X11SupportTest, FindsAWindowNamedOnlyByWmName) {
   XStoreName(testWindow_.display(), testWindow_.window(), "plain name");
   XDeleteProperty(testWindow_.display(), testWindow_.window(),

@@ -79,7 +79,8 @@ XvfbServer::XvfbServer() {
   displayPipe.closeWriteEnd();
 
   try {
-    display_ = ":" + readDisplayNumber(displayPipe.readEnd);
+    // Appended rather than ":" + number, which trips a false -Wrestrict in GCC 12 at -O2.
+    display_ = std::string(":").append(readDisplayNumber(displayPipe.readEnd));
   } catch (const XvfbStartError& e) {
     throw XvfbStartError(e.what() + std::string("; its stderr:\n") + process_->capturedStderr());
   }

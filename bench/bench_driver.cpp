@@ -1,0 +1,422 @@
+// Runs the program and its peers (mpv, feh) and a minimal Xlib program (the floor) on the same
+// frames, each in a fresh Xvfb, round after round with the order rotated, and prints one
+// Markdown table: time to first frame, CPU of the program plus the X server, peak memory, and
+// the pace accuracy figures measured by morvane_pace_bench.
+//
+// Usage: morvane_bench PROGRAM FLOOR_PROGRAM FRAMES_DIR [PACE_CSV]
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <limits>
+#include <map>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "pace_results.h"
+#include "proc_stats.h"
+#include "screen_probe.h"
+#include "support/child_process.h"
+#include "support/frame_matcher.h"
+#include "support/x11_display.h"
+#include "support/xvfb_server.h"
+
+namespace morvane::bench {
+namespace {
+
+using namespace std::chrono_literals;
+using SteadyClock = std::chrono::steady_clock;
+
+constexpr int kFirstFrameRounds = 5;
+constexpr int kCpuRounds = 3;
+// The program makes its start-up passes after showing the first frame and then sets its start-up
+// pace, overriding a pace the pointer set before; the pointer moves once they are surely over.
+constexpr auto kStartUpPasses = 1s;
+constexpr auto kCpuWarmUp = 3s;
+constexpr auto kPaceWatch = 2s;
+constexpr auto kCpuWindow = 10s;
+constexpr auto kFirstFrameTimeout = 20s;
+
+// The program's pacing rule: the pointer at window pixel (px, py) sets a pause of
+// (floor(k) + 1) x 5 us between frames, with k = X * 30 * Y.
+constexpr int kProgramWidth = 1018;
+constexpr int kProgramHeight = 736;
+double pauseMicroseconds(int px, int py) {
+  const double x = px / 1018.0 * 14.882802;
+  const double y = py / 768.0 * 29.84375;
+  return (std::floor(x * 30 * y) + 1) * 5;
+}
+
+struct PointerPosition {
+  int x = 0;
+  int y = 0;
+};
+
+// The window pixel whose pause is closest to one thirtieth of a second; of those that are
+// equally close, the one nearest the window's centre, well away from its edges.
+PointerPosition thirtyFramesPerSecondPosition() {
+  PointerPosition best;
+  double bestError = 1e9;
+  double bestDistance = 1e9;
+  for (int py = 0; py < kProgramHeight; ++py) {
+    for (int px = 0; px < kProgramWidth; ++px) {
+      const double error = std::abs(pauseMicroseconds(px, py) - 1e6 / 30);
+      const double distance = std::hypot(px - kProgramWidth / 2, py - kProgramHeight / 2);
+      if (error < bestError || (error == bestError && distance < bestDistance)) {
+        bestError = error;
+        bestDistance = distance;
+        best = {.x = px, .y = py};
+      }
+    }
+  }
+  return best;
+}
+
+struct Subject {
+  std::string name;
+  std::string executable;
+  std::vector<std::string> args;
+};
+
+// One subject running in its own X server, its first frame seen.
+struct Launched {
+  testing::XvfbServer server;
+  testing::X11Display display{server.display()};
+  long serverResidentBeforeKib = 0;
+  std::unique_ptr<testing::ChildProcess> child;
+  testing::WindowId window = 0;
+  double firstFrameMs = 0;
+};
+
+std::unique_ptr<Launched> launch(const Subject& subject, const testing::FrameMatcher& matcher) {
+  auto run = std::make_unique<Launched>();
+  // The pointer starts in the screen's far corner, off every window, so it sets no pace.
+  run->display.movePointerTo(run->display.root(), testing::XvfbServer::kScreenWidth - 1,
+                             testing::XvfbServer::kScreenHeight - 1);
+  run->serverResidentBeforeKib = residentKib(run->server.pid());
+  ScreenProbe probe(run->display, matcher);
+
+  const auto start = SteadyClock::now();
+  run->child = std::make_unique<testing::ChildProcess>(
+      subject.executable, subject.args,
+      std::map<std::string, std::string>{{"DISPLAY", run->server.display()}});
+  while (true) {
+    if (const auto window = probe.windowShowingAFrame()) {
+      run->firstFrameMs =
+          std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count();
+      run->window = *window;
+      return run;
+    }
+    if (const auto status = run->child->waitForExit(0ms)) {
+      throw std::runtime_error(subject.name + " ended (" + status->describe() +
+                               ") before showing a frame; its stderr:\n" +
+                               run->child->capturedStderr());
+    }
+    if (SteadyClock::now() - start > kFirstFrameTimeout) {
+      throw std::runtime_error(subject.name + " showed no frame within 20 s; its stderr:\n" +
+                               run->child->capturedStderr());
+    }
+    std::this_thread::sleep_for(1ms);
+  }
+}
+
+struct CpuCase {
+  std::string name;  // the row's label
+  Subject subject;
+  std::optional<PointerPosition> pointer;
+};
+
+struct CpuSample {
+  double picturesPerSecond = 0;
+  double programAndServerPercent = 0;
+  double peakResidentMib = 0;
+  double serverGrowthMib = 0;
+};
+
+CpuSample measureCpu(const CpuCase& cpuCase, const testing::FrameMatcher& matcher) {
+  const auto run = launch(cpuCase.subject, matcher);
+  std::this_thread::sleep_for(kStartUpPasses);
+  if (cpuCase.pointer) {
+    run->display.movePointerTo(run->window, cpuCase.pointer->x, cpuCase.pointer->y);
+  }
+  // The pace is checked at the end of the warm-up, so the probe's own load stays out of the
+  // CPU figures.
+  std::this_thread::sleep_for(kCpuWarmUp - kPaceWatch);
+  const double picturesPerSecond =
+      ScreenProbe(run->display, matcher)
+          .picturesPerSecond(run->window,
+                             std::chrono::duration_cast<std::chrono::milliseconds>(kPaceWatch));
+  const pid_t program = run->child->pid();
+  const pid_t server = run->server.pid();
+  const auto start = SteadyClock::now();
+  const double cpuAtStart = cpuSeconds(program) + cpuSeconds(server);
+  std::this_thread::sleep_for(kCpuWindow);
+  const double cpuAtEnd = cpuSeconds(program) + cpuSeconds(server);
+  const double elapsed = std::chrono::duration<double>(SteadyClock::now() - start).count();
+  return {.picturesPerSecond = picturesPerSecond,
+          .programAndServerPercent = (cpuAtEnd - cpuAtStart) / elapsed * 100,
+          .peakResidentMib = static_cast<double>(peakResidentKib(program)) / 1024,
+          .serverGrowthMib =
+              static_cast<double>(residentKib(server) - run->serverResidentBeforeKib) / 1024};
+}
+
+template <typename T>
+std::vector<T> rotated(std::vector<T> items, int by) {
+  std::rotate(items.begin(), items.begin() + by % static_cast<int>(items.size()), items.end());
+  return items;
+}
+
+// Values by measure and subject, one per round.
+class Samples {
+ public:
+  void add(const std::string& measure, const std::string& subject, double value) {
+    values_[{measure, subject}].push_back(value);
+  }
+  const std::vector<double>& of(const std::string& measure, const std::string& subject) const {
+    return values_.at({measure, subject});
+  }
+  bool has(const std::string& measure, const std::string& subject) const {
+    return values_.contains({measure, subject});
+  }
+
+ private:
+  std::map<std::pair<std::string, std::string>, std::vector<double>> values_;
+};
+
+double median(std::vector<double> values) {
+  std::ranges::sort(values);
+  const size_t middle = values.size() / 2;
+  return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+std::string format(double value, int decimals) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  return text;
+}
+
+// The median over rounds of value / reference-in-the-same-round, where the reference is the
+// lowest of `references` in that round.
+std::optional<double> medianRatio(const std::vector<double>& values,
+                                  const std::vector<std::vector<double>>& references) {
+  std::vector<double> ratios;
+  for (size_t round = 0; round < values.size(); ++round) {
+    double best = std::numeric_limits<double>::infinity();
+    for (const auto& reference : references) {
+      best = std::min(best, reference.at(round));
+    }
+    if (best <= 0) {
+      return std::nullopt;
+    }
+    ratios.push_back(values[round] / best);
+  }
+  return median(ratios);
+}
+
+class Table {
+ public:
+  Table() {
+    rows_.push_back({"Measure", "Subject", "Median", "Min–max", "× best peer", "Target"});
+    rows_.push_back({"---", "---", "---:", "---:", "---:", "---"});
+  }
+  void add(std::string measure, std::string subject, const std::vector<double>& values,
+           int decimals, std::optional<double> ratio, std::string target) {
+    const auto [low, high] = std::ranges::minmax(values);
+    rows_.push_back({std::move(measure), std::move(subject), format(median(values), decimals),
+                     format(low, decimals) + "–" + format(high, decimals),
+                     ratio ? format(*ratio, 2) : "", std::move(target)});
+  }
+  void print() const {
+    for (const auto& row : rows_) {
+      std::string line = "|";
+      for (const auto& cell : row) {
+        line += " " + cell + " |";
+      }
+      std::cout << line << "\n";
+    }
+  }
+
+ private:
+  std::vector<std::vector<std::string>> rows_;
+};
+
+// A ratio that could not be taken (the reference was zero) meets no target.
+constexpr double kNoRatio = std::numeric_limits<double>::infinity();
+
+std::string verdict(bool met) {
+  return met ? "met" : "**missed**";
+}
+
+int run(const std::string& programPath, const std::string& floorPath,
+        const std::filesystem::path& framesDir, const std::optional<std::string>& paceCsv) {
+  const testing::FrameMatcher matcher(framesDir);
+
+  std::vector<std::string> framePaths;
+  for (int index = 0; index < testing::FrameMatcher::kFrameCount; ++index) {
+    char name[32];
+    std::snprintf(name, sizeof name, "frame%02d.jpg", index);
+    framePaths.push_back(std::filesystem::absolute(framesDir / name).string());
+  }
+  const auto listFile = std::filesystem::temp_directory_path() / "morvane-bench-frames.txt";
+  {
+    std::ofstream list(listFile);
+    for (const auto& path : framePaths) {
+      list << path << "\n";
+    }
+  }
+  const auto mpv = [&](int fps) {
+    return Subject{"mpv",
+                   "mpv",
+                   {"--no-config", "--vo=x11", "--no-terminal", "--loop-file=inf",
+                    "--mf-fps=" + std::to_string(fps), "mf://@" + listFile.string()}};
+  };
+  const auto feh = [&](int fps) {
+    std::vector<std::string> args{"--slideshow-delay", format(1.0 / fps, 4)};
+    args.insert(args.end(), framePaths.begin(), framePaths.end());
+    return Subject{"feh", "feh", args};
+  };
+  const Subject program{"morvane", programPath, {}};
+  const Subject floor{"floor", floorPath, {framePaths.front()}};
+
+  const auto thirtyFps = thirtyFramesPerSecondPosition();
+  std::cerr << "pointer for ~30 fps at window pixel (" << thirtyFps.x << ", " << thirtyFps.y
+            << "): pause " << pauseMicroseconds(thirtyFps.x, thirtyFps.y) << " us\n";
+
+  Samples samples;
+  const std::string firstFrame = "Time to first frame (ms)";
+  const std::vector<Subject> firstFrameSubjects{program, floor, mpv(1), feh(1)};
+  for (int round = 0; round <= kFirstFrameRounds; ++round) {
+    for (const auto& subject : rotated(firstFrameSubjects, round)) {
+      const double ms = launch(subject, matcher)->firstFrameMs;
+      std::cerr << "first frame, round " << round << (round == 0 ? " (warm-up)" : "") << ", "
+                << subject.name << ": " << format(ms, 1) << " ms\n";
+      if (round > 0) {
+        samples.add(firstFrame, subject.name, ms);
+      }
+    }
+  }
+
+  const std::vector<CpuCase> cpuCases{
+      {"morvane, start-up pace (1 frame / 5 s)", program, std::nullopt},
+      {"morvane, ~30 fps", program, thirtyFps},
+      {"morvane, fastest pace", program, PointerPosition{0, 0}},
+      {"mpv, 1 fps", mpv(1), std::nullopt},
+      {"feh, 1 fps", feh(1), std::nullopt},
+      {"mpv, 30 fps", mpv(30), std::nullopt},
+      {"feh, 30 fps", feh(30), std::nullopt},
+  };
+  const std::string pace = "Pictures per second seen";
+  const std::string cpu = "CPU, program + X server (% of a core)";
+  const std::string memory = "Peak memory, VmHWM (MiB)";
+  const std::string serverGrowth = "X server RSS growth (MiB)";
+  for (int round = 0; round < kCpuRounds; ++round) {
+    for (const auto& cpuCase : rotated(cpuCases, round)) {
+      const auto sample = measureCpu(cpuCase, matcher);
+      std::cerr << "cpu, round " << round << ", " << cpuCase.name << ": "
+                << format(sample.picturesPerSecond, 1) << " pictures/s, "
+                << format(sample.programAndServerPercent, 2) << " %, peak "
+                << format(sample.peakResidentMib, 1) << " MiB, X server +"
+                << format(sample.serverGrowthMib, 1) << " MiB\n";
+      samples.add(pace, cpuCase.name, sample.picturesPerSecond);
+      samples.add(cpu, cpuCase.name, sample.programAndServerPercent);
+      samples.add(memory, cpuCase.name, sample.peakResidentMib);
+      samples.add(serverGrowth, cpuCase.name, sample.serverGrowthMib);
+    }
+  }
+
+  Table table;
+  const auto peers = [&](const std::string& measure, const std::vector<std::string>& names) {
+    std::vector<std::vector<double>> values;
+    for (const auto& name : names) {
+      values.push_back(samples.of(measure, name));
+    }
+    return values;
+  };
+  const auto& ttff = samples.of(firstFrame, "morvane");
+  const auto ttffVsPeers = medianRatio(ttff, peers(firstFrame, {"mpv", "feh"}));
+  const auto ttffVsFloor = medianRatio(ttff, peers(firstFrame, {"floor"}));
+  table.add(
+      firstFrame, "morvane", ttff, 1, ttffVsPeers,
+      "≤ 1× best peer, ≤ 1.5× floor (" + format(ttffVsFloor.value_or(0), 2) + "×): " +
+          verdict(ttffVsPeers.value_or(kNoRatio) <= 1.0 && ttffVsFloor.value_or(kNoRatio) <= 1.5));
+  for (const std::string name : {"floor", "mpv", "feh"}) {
+    table.add(firstFrame, name, samples.of(firstFrame, name), 1,
+              medianRatio(samples.of(firstFrame, name), peers(firstFrame, {"mpv", "feh"})), "");
+  }
+
+  const auto& startUp = samples.of(cpu, cpuCases[0].name);
+  table.add(cpu, cpuCases[0].name, startUp, 2,
+            medianRatio(startUp, peers(cpu, {"mpv, 1 fps", "feh, 1 fps"})),
+            "≤ 0.5 %: " + verdict(median(startUp) <= 0.5));
+  const auto& thirty = samples.of(cpu, cpuCases[1].name);
+  const auto thirtyVsMpv = medianRatio(thirty, peers(cpu, {"mpv, 30 fps"}));
+  table.add(cpu, cpuCases[1].name, thirty, 2,
+            medianRatio(thirty, peers(cpu, {"mpv, 30 fps", "feh, 30 fps"})),
+            "≤ 0.5× mpv (" + format(thirtyVsMpv.value_or(0), 2) +
+                "×): " + verdict(thirtyVsMpv.value_or(kNoRatio) <= 0.5));
+  const auto& fastest = samples.of(cpu, cpuCases[2].name);
+  table.add(cpu, cpuCases[2].name, fastest, 2, std::nullopt,
+            "well under 25 %: " + verdict(median(fastest) < 25));
+  for (size_t i = 3; i < cpuCases.size(); ++i) {
+    table.add(cpu, cpuCases[i].name, samples.of(cpu, cpuCases[i].name), 2, std::nullopt, "");
+  }
+
+  for (const auto& cpuCase : cpuCases) {
+    table.add(pace, cpuCase.name, samples.of(pace, cpuCase.name), 1, std::nullopt, "");
+  }
+
+  // The program's peak is taken after the fastest pace has shown every frame many times; the
+  // peers' after 13 s at 30 fps.
+  const std::vector<std::string> memoryCases{cpuCases[2].name, "mpv, 30 fps", "feh, 30 fps"};
+  const auto& programPeak = samples.of(memory, cpuCases[2].name);
+  const auto peakVsFeh = medianRatio(programPeak, peers(memory, {"feh, 30 fps"}));
+  for (const auto& name : memoryCases) {
+    const bool isProgram = name == memoryCases.front();
+    table.add(memory, name, samples.of(memory, name), 1,
+              medianRatio(samples.of(memory, name), peers(memory, {"mpv, 30 fps", "feh, 30 fps"})),
+              isProgram ? "≤ feh (" + format(peakVsFeh.value_or(0), 2) +
+                              "×): " + verdict(peakVsFeh.value_or(kNoRatio) <= 1.0)
+                        : "");
+  }
+  for (const auto& name : memoryCases) {
+    table.add(serverGrowth, name, samples.of(serverGrowth, name), 1, std::nullopt, "");
+  }
+
+  if (paceCsv) {
+    for (const auto& result : readPaceResults(*paceCsv)) {
+      const bool inScope = result.k >= 10000;
+      table.add("Pass period, k = " + std::to_string(result.k) + " (ms)", "morvane",
+                result.periodsMs, 3, std::nullopt,
+                "expected " + format(result.expectedMs, 3) + " ms, off by " +
+                    format(result.medianErrorPercent(), 2) + " %" +
+                    (inScope ? ": " + verdict(std::abs(result.medianErrorPercent()) <= 2) : ""));
+    }
+  }
+  table.print();
+  return 0;
+}
+
+}  // namespace
+}  // namespace morvane::bench
+
+int main(int argc, char** argv) {
+  if (argc != 4 && argc != 5) {
+    std::cerr << "usage: " << argv[0] << " PROGRAM FLOOR_PROGRAM FRAMES_DIR [PACE_CSV]\n";
+    return 2;
+  }
+  try {
+    return morvane::bench::run(argv[1], argv[2], argv[3],
+                               argc == 5 ? std::optional<std::string>(argv[4]) : std::nullopt);
+  } catch (const std::exception& e) {
+    std::cerr << argv[0] << ": " << e.what() << "\n";
+    return 1;
+  }
+}

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Builds the program and the benchmark's own programs in release mode into build-bench/, runs the
+# pace benchmark and then the program against its peers, prints one table and keeps it, with the
+# machine it ran on, in bench/RESULTS.md. Takes about ten minutes; reports, never fails on a
+# figure.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+tools/install-deps.sh build bench
+cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DMORVANE_BUILD_BENCH=ON \
+  -DMORVANE_BUILD_TESTS=OFF >/dev/null
+cmake --build build-bench -j"$(nproc)"
+
+echo "bench: pace of the main loop (about two minutes)" >&2
+build-bench/bench/morvane_pace_bench --benchmark_repetitions=3 \
+  --benchmark_out=build-bench/pace.csv --benchmark_out_format=csv >build-bench/pace.txt
+echo "bench: program against its peers under Xvfb (about seven minutes)" >&2
+table=$(build-bench/bench/morvane_bench build-bench/morvane build-bench/bench/morvane_floor \
+  assets/frames build-bench/pace.csv)
+
+cpu_model=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
+{
+  echo "# Benchmark results"
+  echo
+  echo "Last run $(date -u '+%Y-%m-%d %H:%M UTC') on ${cpu_model}, $(nproc) cores," \
+    "$(uname -sr), commit $(git rev-parse --short HEAD 2>/dev/null || echo unknown)."
+  echo
+  echo "$table"
+  echo
+  cat bench/results-notes.md
+} >bench/RESULTS.md
+echo "$table"

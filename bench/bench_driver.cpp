@@ -37,9 +37,11 @@ using SteadyClock = std::chrono::steady_clock;
 
 constexpr int kFirstFrameRounds = 5;
 constexpr int kCpuRounds = 3;
-// The program makes its start-up passes after showing the first frame and then sets its start-up
-// pace, overriding a pace the pointer set before; the pointer moves once they are surely over.
+// The program makes its start-up passes right after showing the first frame and then sets its
+// start-up pace, overriding a pace the pointer set before; the pointer moves once they are over.
 constexpr auto kStartUpPasses = 1s;
+// The program sees the pointer only when the pause under way ends, up to 5 s at the start-up pace.
+constexpr auto kPaceChangeTimeout = 8s;
 constexpr auto kCpuWarmUp = 3s;
 constexpr auto kPaceWatch = 2s;
 constexpr auto kCpuWindow = 10s;
@@ -146,6 +148,10 @@ CpuSample measureCpu(const CpuCase& cpuCase, const testing::FrameMatcher& matche
   std::this_thread::sleep_for(kStartUpPasses);
   if (cpuCase.pointer) {
     run->display.movePointerTo(run->window, cpuCase.pointer->x, cpuCase.pointer->y);
+    if (!ScreenProbe(run->display, matcher).waitForPictureChange(run->window, kPaceChangeTimeout)) {
+      throw std::runtime_error(cpuCase.name + ": the picture did not change within 8 s after " +
+                               "the pointer moved");
+    }
   }
   // The pace is checked at the end of the warm-up, so the probe's own load stays out of the
   // CPU figures.

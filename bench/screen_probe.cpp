@@ -17,6 +17,9 @@ constexpr int kSampledRows = 12;
 constexpr double kCloseToAFrame = 12.0;
 constexpr int kProgramWidth = 1018;
 constexpr int kProgramHeight = 736;
+// A picture counts once two samples in a row show it; looking every 3 ms (plus the time a sample
+// takes) gives each picture of a program that shows one per 60 Hz refresh several samples.
+constexpr auto kInterval = std::chrono::milliseconds(3);
 // Smaller windows are tooltips and the like, not a player's picture.
 constexpr int kSmallestPictureWindow = 256;
 
@@ -74,20 +77,35 @@ bool ScreenProbe::showsAFrame(testing::WindowId window) {
   return false;
 }
 
+bool ScreenProbe::waitForPictureChange(testing::WindowId window,
+                                       std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  const auto before = sampleRows(window).rgb;
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(kInterval);
+    if (sampleRows(window).rgb != before) {
+      return true;
+    }
+  }
+  return false;
+}
+
 double ScreenProbe::picturesPerSecond(testing::WindowId window,
                                       std::chrono::milliseconds duration) {
-  // Looking every 4 ms sees every picture of a program that shows at most one per 60 Hz refresh.
-  constexpr auto kInterval = std::chrono::milliseconds(4);
+  // The rows are read one request after another, so a picture put in between leaves a sample
+  // that mixes two pictures. Only a sample seen twice running counts as a picture shown.
   const auto start = std::chrono::steady_clock::now();
-  auto previous = sampleRows(window).rgb;
+  auto shown = sampleRows(window).rgb;
+  auto previous = shown;
   int changes = 0;
   while (std::chrono::steady_clock::now() - start < duration) {
     std::this_thread::sleep_for(kInterval);
     auto current = sampleRows(window).rgb;
-    if (current != previous) {
+    if (current == previous && current != shown) {
       ++changes;
-      previous = std::move(current);
+      shown = current;
     }
+    previous = std::move(current);
   }
   return changes / std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }

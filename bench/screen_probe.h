@@ -23,6 +23,9 @@ class ScreenProbe {
   // from black.
   std::optional<testing::WindowId> windowShowingAFrame();
 
+  // Whether the picture in the window changes within `timeout`.
+  bool waitForPictureChange(testing::WindowId window, std::chrono::milliseconds timeout);
+
   // How often per second the picture in the window changes, watched for `duration`.
   double picturesPerSecond(testing::WindowId window, std::chrono::milliseconds duration);
 

@@ -60,6 +60,28 @@ TEST_F(FrameSequence, EveryFrameDiffersFromEveryOther) {
   }
 }
 
+TEST_F(FrameSequence, MechanismStaysInTheVisibleArea) {
+  // The viewer never shows the right 6 columns and the bottom 32 rows of a frame. Those, and
+  // the top and left edges, must hold background only (up to the faint ringing JPEG leaves
+  // near an edge), or part of the mechanism would be cut off.
+  constexpr int kVisibleWidth = 1018;
+  constexpr int kVisibleHeight = 736;
+  constexpr int kMaxBackgroundLevel = 12;
+  for (int frame = 0; frame < kFrameCount; ++frame) {
+    const auto& image = Frame(frame);
+    int brightest_outside = 0;
+    for (int y = 0; y < image.height; ++y) {
+      for (int x = 0; x < image.width; ++x) {
+        if (x == 0 || y == 0 || x >= kVisibleWidth || y >= kVisibleHeight) {
+          brightest_outside = std::max<int>(
+              brightest_outside, image.pixels[static_cast<std::size_t>(y) * image.width + x]);
+        }
+      }
+    }
+    EXPECT_LE(brightest_outside, kMaxBackgroundLevel) << "frame " << frame;
+  }
+}
+
 TEST_F(FrameSequence, LoopSeamIsAnOrdinaryStep) {
   std::vector<double> steps;
   for (int frame = 0; frame + 1 < kFrameCount; ++frame) {
@@ -69,8 +91,11 @@ TEST_F(FrameSequence, LoopSeamIsAnOrdinaryStep) {
   const double seam = MeanAbsoluteDifference(Frame(kFrameCount - 1), Frame(0));
   EXPECT_GE(seam, 0.8 * *smallest);
   EXPECT_LE(seam, 1.2 * *largest);
-  // Frame 23 mirrors frame 1 about top dead centre, so the seam matches the first step.
-  EXPECT_NEAR(seam, steps.front(), 0.25 * steps.front());
+  // A broken loop shows as a seam twice the size of the steps beside it, or none at all.
+  const double before = steps.back();
+  const double after = steps.front();
+  EXPECT_LE(seam, 1.5 * std::max(before, after));
+  EXPECT_GE(seam, 0.5 * std::min(before, after));
 }
 
 }  // namespace

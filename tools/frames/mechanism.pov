@@ -6,6 +6,8 @@
 
 #version 3.7;
 
+#include "shapes.inc"
+
 global_settings {
   assumed_gamma 1.0
   max_trace_level 8
@@ -61,34 +63,59 @@ background { rgb 0 }
   finish { ambient 0 diffuse 0.7 specular 0.6 roughness 0.015 metallic 0.5 }
 }
 #declare CylinderBrown = texture {
-  pigment { rgbft <0.62, 0.34, 0.14, 0.4, 0.5> }
+  pigment { rgbft <0.62, 0.34, 0.14, 0.35, 0.55> }
   finish { ambient 0 diffuse 0.6 specular 0.5 roughness 0.01 }
 }
 
 // ---------------------------------------------------------------- crankshaft
 // Built with the crank pin at +y; CrankTurn turns it to the frame's angle.
-// Web outline, extruded along z from 0 to 1: a pin boss, a counterweight half disc opposite
-// it, and flanks running from the half disc's ends tangent to the boss.
+// A crank web: a pin boss, a counterweight half disc opposite it, and flanks running from the
+// half disc's ends tangent to the boss. Its outer edges are chamfered so they catch the light.
 #declare PinBossRadius = 0.46;
-#declare FlankToBoss = vlength(<CounterweightRadius, -CrankRadius>);
+#declare WebChamfer = 0.05;
+#declare FlankToBoss = vlength(<CounterweightRadius, -CrankRadius, 0>);
 #declare FlankTurn = atan2(-CrankRadius, CounterweightRadius) + acos(PinBossRadius / FlankToBoss);
-#declare FlankTop = <PinBossRadius * cos(FlankTurn), CrankRadius + PinBossRadius * sin(FlankTurn)>;
-#declare CrankWebOutline = union {
-  cylinder { <0, CrankRadius, 0>, <0, CrankRadius, 1>, PinBossRadius }
-  prism {
-    linear_spline 0, 1, 5,
-    <-CounterweightRadius, 0>, <CounterweightRadius, 0>, FlankTop, FlankTop * <-1, 1>,
-    <-CounterweightRadius, 0>
-    rotate -90 * x
-  }
+#declare FlankTop = <PinBossRadius * cos(FlankTurn), CrankRadius + PinBossRadius * sin(FlankTurn), 0>;
+#declare FlankDirection = vnormalize(FlankTop - <CounterweightRadius, 0, 0>);
+#declare FlankNormal = <FlankDirection.y, -FlankDirection.x, 0>;   // outward, right flank
+#declare FlankOffset = vdot(FlankNormal, <CounterweightRadius, 0, 0>);
+
+#macro ChamferedDisc(Centre, Radius, ZNear, ZFar)
+  // The cones reach 0.1 past the faces so only the cylinder's caps form them.
+  #local Thickness = ZFar - ZNear;
   intersection {
-    cylinder { <0, 0, 0>, <0, 0, 1>, CounterweightRadius }
-    plane { y, 0 }
+    cylinder { Centre + ZNear * z, Centre + ZFar * z, Radius }
+    cone {
+      Centre + (ZNear - 0.1) * z, Radius - WebChamfer - 0.1,
+      Centre + (ZFar + 0.1) * z, Radius - WebChamfer + Thickness + 0.1
+    }
+    cone {
+      Centre + (ZFar + 0.1) * z, Radius - WebChamfer - 0.1,
+      Centre + (ZNear - 0.1) * z, Radius - WebChamfer + Thickness + 0.1
+    }
   }
-}
+#end
+
+// Inside of a flank with outward normal Normal, chamfered towards both faces.
+#macro ChamferedFlank(Normal, ZNear, ZFar)
+  plane { Normal, FlankOffset }
+  plane { Normal - z, (FlankOffset - WebChamfer - ZNear) / sqrt(2) }
+  plane { Normal + z, (FlankOffset - WebChamfer + ZFar) / sqrt(2) }
+#end
 
 #macro CrankWeb(ZNear, ZFar)
-  object { CrankWebOutline scale <1, 1, ZFar - ZNear> translate ZNear * z }
+  union {
+    ChamferedDisc(CrankRadius * y, PinBossRadius, ZNear, ZFar)
+    intersection {
+      ChamferedDisc(<0, 0, 0>, CounterweightRadius, ZNear, ZFar)
+      plane { y, 0 }
+    }
+    intersection {
+      box { <-CounterweightRadius, -0.01, ZNear>, <CounterweightRadius, FlankTop.y, ZFar> }
+      ChamferedFlank(FlankNormal, ZNear, ZFar)
+      ChamferedFlank(FlankNormal * <-1, 1, 1>, ZNear, ZFar)
+    }
+  }
 #end
 
 #declare Crankshaft = union {
@@ -144,6 +171,7 @@ background { rgb 0 }
     cylinder { <0, CylinderBottom, 0>, <0, CylinderTop, 0>, CylinderOuter }
     cylinder { <0, CylinderBottom, 0>, <0, CylinderBottom + 0.16, 0>, CylinderOuter + 0.2 }
     cylinder { <0, CylinderTop - 0.2, 0>, <0, CylinderTop + 0.1, 0>, CylinderOuter + 0.14 }
+    cone { <0, CylinderTop + 0.1, 0>, CylinderOuter - 0.05, <0, CylinderTop + 0.32, 0>, CylinderOuter - 0.27 }
   }
   cylinder { <0, CylinderBottom - 1, 0>, <0, CylinderTop - 0.1, 0>, CylinderInner }
   texture { CylinderBrown }
@@ -151,13 +179,15 @@ background { rgb 0 }
 
 // ---------------------------------------------------------------- bed with bearings
 // In world axes: x along the cylinder, y up.
+#declare EdgeRadius = 0.05;
+
 // A pillow block: the housing rests on the bed and carries a bronze bush around the journal.
 #macro BearingPedestal(ZNear, ZFar)
   difference {
     union {
       cylinder { <0, 0, ZNear>, <0, 0, ZFar>, 0.66 }
-      box { <-0.52, BedTop, ZNear>, <0.52, 0, ZFar> }
-      box { <-0.85, BedTop, ZNear>, <0.85, BedTop + 0.18, ZFar> }
+      Round_Box(<-0.52, BedTop - 0.1, ZNear>, <0.52, 0, ZFar>, EdgeRadius, false)
+      Round_Box(<-0.9, BedTop - 0.1, ZNear - 0.1>, <0.9, BedTop + 0.2, ZFar + 0.1>, EdgeRadius, false)
     }
     cylinder { <0, 0, ZNear - 1>, <0, 0, ZFar + 1>, JournalRadius + 0.09 }
     texture { FrameOrange }
@@ -169,9 +199,11 @@ background { rgb 0 }
   }
 #end
 
+// A cradle under the cylinder, shaped to the barrel.
 #macro CylinderSaddle(XNear, XFar)
   difference {
-    box { <XNear, BedTop, -0.95>, <XFar, -0.45, 0.95> }
+    Round_Box(<XNear, BedTop - 0.1, -CylinderOuter + 0.1>, <XFar, -0.35, CylinderOuter - 0.1>,
+              EdgeRadius, false)
     cylinder { <XNear - 1, 0, 0>, <XFar + 1, 0, 0>, CylinderOuter + 0.005 }
   }
 #end
@@ -179,10 +211,10 @@ background { rgb 0 }
 #declare Bed = union {
   BearingPedestal(-BearingOuter, -BearingInner)
   BearingPedestal(BearingInner, BearingOuter)
-  box { <-1.0, BedTop - 0.3, -BearingOuter - 0.15>, <1.0, BedTop, BearingOuter + 0.15> }
-  box { <0.9, BedTop - 0.3, -0.75>, <CylinderTop, BedTop, 0.75> }
+  Round_Box(<-1.2, BedTop - 0.32, -BearingOuter - 0.3>, <CylinderTop + 0.1, BedTop, BearingOuter + 0.3>,
+            EdgeRadius, false)
   CylinderSaddle(CylinderBottom + 0.3, CylinderBottom + 0.75)
-  CylinderSaddle(CylinderTop - 0.7, CylinderTop - 0.25)
+  CylinderSaddle(CylinderTop - 0.75, CylinderTop - 0.3)
   texture { FrameOrange }   // the pedestals' bronze bushes keep their own
 }
 
@@ -200,9 +232,9 @@ object { Bed }
 camera {
   perspective
   location <-2.0, 8.5, -13.5>
-  look_at <2.1, -0.35, -0.3>
+  look_at <2.21, -0.92, 0.05>
   right x * 1024 / 768
-  angle 36
+  angle 27.2
 }
 
 // Key light high on the left so tops, fronts and sides of the parts shade apart; soft
@@ -210,8 +242,8 @@ camera {
 light_source {
   <-9, 17, -7>
   color rgb 1.35
-  area_light <3, 0, 0>, <0, 0, 3>, 5, 5
-  adaptive 1
+  area_light <3, 0, 0>, <0, 0, 3>, 9, 9
+  adaptive 2
   circular
   orient
 }

@@ -9,7 +9,6 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
-#include <string>
 #include <vector>
 
 namespace morvane::frames::frame_files {

@@ -1,9 +1,10 @@
 #pragma once
 
 // Poses of the single-cylinder slider-crank mechanism shown in the frame set.
-// Coordinates lie in the crank plane: x to the right, y up along the cylinder axis,
-// origin on the crankshaft axis. Angles grow clockwise as seen from the front, so the
-// crank pin travels right after top dead centre.
+// Coordinates lie in the crank plane, in the cylinder's own frame: y runs along the cylinder
+// axis from the crankshaft towards the cylinder head, x is square to it, and the origin is on
+// the crankshaft axis. The crank angle is 0 at top dead centre (crank pin on +y) and grows
+// as the pin swings towards +x.
 
 namespace morvane::frames {
 
@@ -23,7 +24,7 @@ struct MechanismPose {
   double crank_angle_rad = 0.0;  // 0 at top dead centre
   Point2 crank_pin;
   Point2 piston_pin;          // always on the cylinder axis (x == 0)
-  double rod_tilt_rad = 0.0;  // rod direction from piston pin down to crank pin, from vertical
+  double rod_tilt_rad = 0.0;  // direction piston pin to crank pin, from -y towards +x
 };
 
 // Crank angle of frame `frame` (0 .. kFrameCount-1): one revolution over the frame set,

@@ -44,9 +44,9 @@ int main(int argc, char** argv) {
   const double crank_angle = CrankAngleOfFrame(frame);
   const auto pose = PoseAtCrankAngle(geometry, crank_angle);
 
-  // POV-Ray's positive turn about z is counter-clockwise as seen from the front, while the
-  // crank angle grows clockwise: the crankshaft is modelled with its pin straight up and the
-  // rod hanging straight down from the piston pin.
+  // The scene models the crankshaft with its pin on +y and the rod reaching from the piston
+  // pin towards -y, and turns them about z. POV-Ray's positive turn takes +y towards -x, the
+  // opposite sense to the crank angle; the rod tilt already has POV-Ray's sense.
   std::printf("#version 3.7;\n// Pose of frame %d, written by crank_pose.\n", frame);
   std::printf("#declare CrankRadius = %.9f;\n", geometry.crank_radius);
   std::printf("#declare RodLength = %.9f;\n", geometry.rod_length);

@@ -17,6 +17,12 @@ global_settings {
   #error "mechanism.pov needs the pose header written by crank_pose (+HIpose.inc)\n"
 #end
 
+// The parts are placed by the turns alone; the pin positions guard against a sign slip.
+#if (vlength(vrotate(CrankRadius * y, CrankTurn * z) - CrankPin) > 1e-6
+     | vlength(PistonPin + vrotate(-RodLength * y, RodTurn * z) - CrankPin) > 1e-6)
+  #error "the pose header's crank and rod turns do not meet at the crank pin\n"
+#end
+
 background { rgb 0 }
 
 // ---------------------------------------------------------------- dimensions
@@ -121,7 +127,8 @@ background { rgb 0 }
 #declare Crankshaft = union {
   CrankWeb(-WebOuter, -WebInner)
   CrankWeb(WebInner, WebOuter)
-  cylinder { <0, CrankRadius, -WebInner - 0.01>, <0, CrankRadius, WebInner + 0.01>, CrankPinRadius }
+  // The crank pin runs through both webs; its ends stand proud so the pin shows from outside.
+  cylinder { <0, CrankRadius, -WebOuter - 0.02>, <0, CrankRadius, WebOuter + 0.02>, CrankPinRadius }
   difference {
     cylinder { <0, 0, ShaftFrontEnd>, <0, 0, -WebOuter + 0.01>, JournalRadius }
     box { <-0.08, JournalRadius - 0.1, ShaftFrontEnd - 1>, <0.08, 1, ShaftFrontEnd + 0.9> }   // keyway
@@ -142,6 +149,15 @@ background { rgb 0 }
       rotate -90 * x
     }
   }
+  #for (Face, -1, 1, 2)   // I-section: a shallow flute down each face of the shank
+    prism {
+      linear_spline 0.09, 0.2, 5,
+      <-0.106, -0.42>, <0.106, -0.42>, <0.197, 0.62 - RodLength>, <-0.197, 0.62 - RodLength>,
+      <-0.106, -0.42>
+      rotate -90 * x
+      scale <1, 1, Face>
+    }
+  #end
   cylinder { <0, 0, -1>, <0, 0, 1>, WristPinRadius + 0.005 }
   cylinder { <0, -RodLength, -1>, <0, -RodLength, 1>, CrankPinRadius + 0.005 }
   texture { RodSteel }

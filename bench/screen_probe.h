@@ -1,13 +1,12 @@
 // Watches an X server's screen from outside for the first of the animation's frames that any
-// program puts on it.
+// program puts on it, and for how often the picture changes after that.
 #pragma once
 
 #include <chrono>
-#include <cstdint>
 #include <optional>
-#include <vector>
 
 #include "support/frame_matcher.h"
+#include "support/rgb_image.h"
 #include "support/x11_display.h"
 
 namespace morvane::bench {
@@ -19,7 +18,7 @@ class ScreenProbe {
 
   // A mapped top-level window whose top-left 1018x736 (or smaller) area shows one of the frames
   // now, if there is one. Players that convert colours (YUV to RGB) do not show the frames
-  // exactly, so this looks at a few rows and accepts a picture that is close to a frame and far
+  // exactly, so this compares a few rows and accepts a picture that is close to a frame and far
   // from black.
   std::optional<testing::WindowId> windowShowingAFrame();
 
@@ -30,15 +29,10 @@ class ScreenProbe {
   double picturesPerSecond(testing::WindowId window, std::chrono::milliseconds duration);
 
  private:
-  // A few full-width rows spread over the window's top-left 1018x736 area, one after the other;
-  // empty if the window is too small to be a player's picture.
-  struct Sample {
-    int width = 0;
-    std::vector<int> rows;
-    std::vector<uint8_t> rgb;
-  };
-  Sample sampleRows(testing::WindowId window);
-  bool showsAFrame(testing::WindowId window);
+  // The window's top-left 1018x736 (or smaller) area as it is on the screen, read in one request
+  // so that it never mixes two pictures; nullopt if the window is too small to be a player's.
+  std::optional<testing::RgbImage> grabPicture(testing::WindowId window);
+  bool showsAFrame(const testing::RgbImage& picture) const;
 
   testing::X11Display& display_;
   const testing::FrameMatcher& matcher_;

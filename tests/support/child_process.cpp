@@ -1,8 +1,9 @@
 #include "support/child_process.h"
 
+#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,6 +42,18 @@ std::vector<char*> nullTerminated(std::vector<std::string>& strings) {
   return pointers;
 }
 
+std::string readCapture(int fd) {
+  std::string text;
+  char buffer[4096];
+  off_t offset = 0;
+  ssize_t count = 0;
+  while ((count = pread(fd, buffer, sizeof buffer, offset)) > 0) {
+    text.append(buffer, static_cast<size_t>(count));
+    offset += count;
+  }
+  return text;
+}
+
 ExitStatus toExitStatus(int waitStatus) {
   if (WIFSIGNALED(waitStatus)) {
     return {.code = std::nullopt, .signal = WTERMSIG(waitStatus)};
@@ -59,9 +72,13 @@ std::string ExitStatus::describe() const {
 
 ChildProcess::ChildProcess(const std::string& executable, const std::vector<std::string>& args,
                            const std::map<std::string, std::string>& environment) {
+  stdoutFd_ = memfd_create("child-stdout", MFD_CLOEXEC);
   stderrFd_ = memfd_create("child-stderr", MFD_CLOEXEC);
-  if (stderrFd_ < 0) {
-    throw std::system_error(errno, std::generic_category(), "memfd_create");
+  int execFailure[2];
+  if (stdoutFd_ < 0 || stderrFd_ < 0 || pipe2(execFailure, O_CLOEXEC) != 0) {
+    const int error = errno;
+    closeCaptures();
+    throw std::system_error(error, std::generic_category(), "cannot capture a child's output");
   }
 
   std::vector<std::string> argvStrings{executable};
@@ -69,16 +86,41 @@ ChildProcess::ChildProcess(const std::string& executable, const std::vector<std:
   auto envStrings = mergedEnvironment(environment);
   const auto argv = nullTerminated(argvStrings);
   const auto envp = nullTerminated(envStrings);
+  const pid_t parent = getpid();
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, stderrFd_, STDERR_FILENO);
-  const int error =
-      posix_spawnp(&pid_, executable.c_str(), &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (error != 0) {
-    close(stderrFd_);
-    throw std::system_error(error, std::generic_category(), "cannot start " + executable);
+  pid_ = fork();
+  if (pid_ == 0) {
+    // Only async-signal-safe calls between fork and exec.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() == parent && dup2(stdoutFd_, STDOUT_FILENO) >= 0 &&
+        dup2(stderrFd_, STDERR_FILENO) >= 0) {
+      execvpe(argv[0], argv.data(), envp.data());
+    }
+    const int error = errno;
+    [[maybe_unused]] const auto written = write(execFailure[1], &error, sizeof error);
+    _exit(127);
+  }
+  const int forkError = errno;
+  close(execFailure[1]);
+  int execError = 0;
+  const bool execFailed =
+      pid_ > 0 && read(execFailure[0], &execError, sizeof execError) == sizeof execError;
+  close(execFailure[0]);
+  if (pid_ < 0 || execFailed) {
+    if (execFailed) {
+      waitpid(pid_, nullptr, 0);
+    }
+    closeCaptures();
+    throw std::system_error(pid_ < 0 ? forkError : execError, std::generic_category(),
+                            "cannot start " + executable);
+  }
+}
+
+void ChildProcess::closeCaptures() {
+  for (const int fd : {stdoutFd_, stderrFd_}) {
+    if (fd >= 0) {
+      close(fd);
+    }
   }
 }
 
@@ -91,7 +133,7 @@ ChildProcess::~ChildProcess() {
       waitpid(pid_, &status, 0);
     }
   }
-  close(stderrFd_);
+  closeCaptures();
 }
 
 std::optional<ExitStatus> ChildProcess::reapIfExited() {
@@ -112,16 +154,12 @@ std::optional<ExitStatus> ChildProcess::waitForExit(std::chrono::milliseconds ti
   return reapIfExited();
 }
 
+std::string ChildProcess::capturedStdout() const {
+  return readCapture(stdoutFd_);
+}
+
 std::string ChildProcess::capturedStderr() const {
-  std::string text;
-  char buffer[4096];
-  off_t offset = 0;
-  ssize_t count = 0;
-  while ((count = pread(stderrFd_, buffer, sizeof buffer, offset)) > 0) {
-    text.append(buffer, static_cast<size_t>(count));
-    offset += count;
-  }
-  return text;
+  return readCapture(stderrFd_);
 }
 
 }  // namespace morvane::testing

@@ -1,5 +1,7 @@
-// A child process for tests and benchmarks: started with posix_spawn, its stderr captured, and
-// killed and reaped by the destructor if it is still running.
+// A child process for tests and benchmarks: its output captured, killed and reaped by the
+// destructor if it is still running, and killed by the kernel if the thread that started it dies
+// first (a crashed or timed-out test leaves no X server or program behind, nor holds the pipes
+// the test runner waits on).
 #pragma once
 
 #include <sys/types.h>
@@ -26,7 +28,7 @@ class ChildProcess {
  public:
   // Starts `executable` (looked up on PATH when it has no slash) with `args` after argv[0], in this
   // process's environment with `environment` added or overriding (e.g. {{"DISPLAY", ":3"}}).
-  // stdout is inherited, stderr goes to a memory file read by capturedStderr().
+  // stdout and stderr go to memory files read by capturedStdout() and capturedStderr().
   // Throws std::system_error when the executable cannot be started.
   ChildProcess(const std::string& executable, const std::vector<std::string>& args,
                const std::map<std::string, std::string>& environment = {});
@@ -42,13 +44,16 @@ class ChildProcess {
   // every call returns the same status at once.
   std::optional<ExitStatus> waitForExit(std::chrono::milliseconds timeout);
 
-  // Everything the child wrote to stderr so far.
+  // Everything the child wrote to stdout or stderr so far.
+  std::string capturedStdout() const;
   std::string capturedStderr() const;
 
  private:
   std::optional<ExitStatus> reapIfExited();
+  void closeCaptures();
 
   pid_t pid_ = -1;
+  int stdoutFd_ = -1;
   int stderrFd_ = -1;
   std::optional<ExitStatus> exitStatus_;
 };

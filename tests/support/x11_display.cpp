@@ -3,7 +3,10 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
 #include <X11/extensions/XTest.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 
 #include <algorithm>
 #include <memory>
@@ -37,9 +40,13 @@ struct XFreeDeleter {
   void operator()(T* data) const { XFree(data); }
 };
 
-struct XImageDeleter {
-  // XDestroyImage is a macro, so it cannot be named as a function.
-  void operator()(XImage* image) const { XDestroyImage(image); }
+// For an image whose pixels live in a shared segment that outlives it.
+struct SharedXImageDeleter {
+  void operator()(XImage* image) const {
+    image->data = nullptr;
+    // XDestroyImage is a macro, so it cannot be named as a function.
+    XDestroyImage(image);
+  }
 };
 
 std::optional<std::string> stringProperty(Display* display, Window window, Atom property,
@@ -77,6 +84,45 @@ struct KeyboardMap {
 
 }  // namespace
 
+// A System V shared memory segment attached to both this process and the server, which copies
+// grabbed pixels into it: pushing a full window through the socket with plain XGetImage takes
+// tens of milliseconds on a busy machine.
+class X11Display::SharedPixels {
+ public:
+  SharedPixels(Display* display, size_t bytes) : display_(display), bytes_(bytes) {
+    info_.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    if (info_.shmid < 0) {
+      throw X11Error("shmget of " + std::to_string(bytes) + " bytes failed");
+    }
+    void* address = shmat(info_.shmid, nullptr, 0);
+    // Marked for removal at once: the segment then goes away with its last user, even after a
+    // crash.
+    shmctl(info_.shmid, IPC_RMID, nullptr);
+    if (address == reinterpret_cast<void*>(-1)) {
+      throw X11Error("shmat failed");
+    }
+    info_.shmaddr = static_cast<char*>(address);
+    info_.readOnly = False;
+    XShmAttach(display_, &info_);
+    XSync(display_, False);
+  }
+  ~SharedPixels() {
+    XShmDetach(display_, &info_);
+    XSync(display_, False);
+    shmdt(info_.shmaddr);
+  }
+  SharedPixels(const SharedPixels&) = delete;
+  SharedPixels& operator=(const SharedPixels&) = delete;
+
+  size_t bytes() const { return bytes_; }
+  XShmSegmentInfo* info() { return &info_; }
+
+ private:
+  Display* display_;
+  size_t bytes_;
+  XShmSegmentInfo info_{};
+};
+
 X11Display::X11Display(const std::string& displayName) {
   XSetErrorHandler(recordXError);
   display_ = XOpenDisplay(displayName.c_str());
@@ -91,9 +137,15 @@ X11Display::X11Display(const std::string& displayName) {
     XCloseDisplay(display_);
     throw X11Error("X display " + displayName + " has no XTest extension");
   }
+  if (!XShmQueryExtension(display_)) {
+    XCloseDisplay(display_);
+    throw X11Error("X display " + displayName + " has no MIT-SHM extension");
+  }
 }
 
 X11Display::~X11Display() {
+  // The segment is detached through the connection, so it goes first.
+  sharedPixels_.reset();
   XCloseDisplay(display_);
 }
 
@@ -206,20 +258,31 @@ RgbImage X11Display::grabRgb(Window window) {
 }
 
 RgbImage X11Display::grabRgb(Window window, Region region) {
-  XImage* image =
-      XGetImage(display_, window, region.x, region.y, static_cast<unsigned>(region.width),
-                static_cast<unsigned>(region.height), AllPlanes, ZPixmap);
+  XWindowAttributes attributes{};
+  XGetWindowAttributes(display_, window, &attributes);
   throwOnXError("grabbing a window's pixels");
-  if (image == nullptr) {
-    throw X11Error("XGetImage returned nothing");
+  // Four bytes a pixel: the most any depth-24 format takes, and the only one converted below.
+  const size_t bytes = static_cast<size_t>(region.width) * region.height * 4;
+  if (!sharedPixels_ || sharedPixels_->bytes() < bytes) {
+    sharedPixels_.reset();
+    sharedPixels_ = std::make_unique<SharedPixels>(display_, bytes);
+    throwOnXError("attaching shared memory for grabs");
   }
-  std::unique_ptr<XImage, XImageDeleter> owned(image);
+  std::unique_ptr<XImage, SharedXImageDeleter> image(
+      XShmCreateImage(display_, attributes.visual, static_cast<unsigned>(attributes.depth), ZPixmap,
+                      sharedPixels_->info()->shmaddr, sharedPixels_->info(),
+                      static_cast<unsigned>(region.width), static_cast<unsigned>(region.height)));
+  if (!image) {
+    throw X11Error("XShmCreateImage failed");
+  }
   // Xvfb at depth 24 keeps 32-bit little-endian pixels with red in bits 16-23.
   if (image->bits_per_pixel != 32 || image->byte_order != LSBFirst || image->red_mask != 0xff0000 ||
       image->green_mask != 0xff00 || image->blue_mask != 0xff) {
     throw X11Error("unsupported pixel format: " + std::to_string(image->bits_per_pixel) +
                    " bits per pixel, red mask " + std::to_string(image->red_mask));
   }
+  XShmGetImage(display_, window, image.get(), region.x, region.y, AllPlanes);
+  throwOnXError("grabbing a window's pixels");
   RgbImage rgb{.width = region.width,
                .height = region.height,
                .rgb = std::vector<uint8_t>(static_cast<size_t>(region.width) * region.height * 3)};

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <map>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -71,7 +72,8 @@ class X11Display {
   // The window's top-left corner in root coordinates.
   std::pair<int, int> rootPosition(WindowId window);
 
-  // The window's client area as the server shows it (the window must be mapped).
+  // The window's client area as the server shows it (the window must be mapped). The server
+  // copies the pixels into shared memory (MIT-SHM): a full window takes a few milliseconds.
   RgbImage grabRgb(WindowId window);
   RgbImage grabRgb(WindowId window, Region region);
 
@@ -102,6 +104,8 @@ class X11Display {
 
   _XDisplay* display_ = nullptr;
   std::map<KeySymbol, unsigned char> reboundKeysyms_;
+  class SharedPixels;
+  std::unique_ptr<SharedPixels> sharedPixels_;
 };
 
 }  // namespace morvane::testing

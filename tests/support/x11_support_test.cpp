@@ -5,7 +5,9 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <turbojpeg.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -37,6 +39,45 @@ TEST(ChildProcess, ReportsExitCodeAndCapturesStderr) {
   ASSERT_TRUE(status.has_value());
   EXPECT_EQ(*status, (ExitStatus{.code = 3, .signal = std::nullopt}));
   EXPECT_EQ(child.capturedStderr(), "oops\n");
+}
+
+TEST(ChildProcess, CapturesStdoutApartFromStderr) {
+  ChildProcess child("sh", {"-c", "echo out; echo err >&2"});
+  ASSERT_TRUE(child.waitForExit(milliseconds(5000)).has_value());
+  EXPECT_EQ(child.capturedStdout(), "out\n");
+  EXPECT_EQ(child.capturedStderr(), "err\n");
+}
+
+bool isGone(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string pidField;
+  std::string name;
+  std::string state;
+  stat >> pidField >> name >> state;
+  return !stat || state == "Z";
+}
+
+TEST(ChildProcess, DiesWithTheProcessThatStartedIt) {
+  int pidPipe[2];
+  ASSERT_EQ(pipe(pidPipe), 0);
+  const pid_t starter = fork();
+  if (starter == 0) {
+    // Ends without running destructors, as a crashed or killed test would.
+    ChildProcess child("sleep", {"30"});
+    const pid_t pid = child.pid();
+    [[maybe_unused]] const auto written = write(pidPipe[1], &pid, sizeof pid);
+    _exit(0);
+  }
+  close(pidPipe[1]);
+  pid_t sleeper = 0;
+  ASSERT_EQ(read(pidPipe[0], &sleeper, sizeof sleeper), static_cast<ssize_t>(sizeof sleeper));
+  close(pidPipe[0]);
+  waitpid(starter, nullptr, 0);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!isGone(sleeper) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(milliseconds(10));
+  }
+  EXPECT_TRUE(isGone(sleeper));
 }
 
 TEST(ChildProcess, ReportsTheSignalThatEndedIt) {

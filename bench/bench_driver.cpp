@@ -91,7 +91,10 @@ struct Subject {
 // One subject running in its own X server, its first frame seen.
 struct Launched {
   testing::XvfbServer server;
-  testing::X11Display display{server.display()};
+  // The probe's connection; closed before the X server's memory is read, since the shared memory
+  // it grabs through counts in the server's RSS.
+  std::unique_ptr<testing::X11Display> display =
+      std::make_unique<testing::X11Display>(server.display());
   long serverResidentBeforeKib = 0;
   std::unique_ptr<testing::ChildProcess> child;
   testing::WindowId window = 0;
@@ -101,10 +104,10 @@ struct Launched {
 std::unique_ptr<Launched> launch(const Subject& subject, const testing::FrameMatcher& matcher) {
   auto run = std::make_unique<Launched>();
   // The pointer starts in the screen's far corner, off every window, so it sets no pace.
-  run->display.movePointerTo(run->display.root(), testing::XvfbServer::kScreenWidth - 1,
-                             testing::XvfbServer::kScreenHeight - 1);
+  run->display->movePointerTo(run->display->root(), testing::XvfbServer::kScreenWidth - 1,
+                              testing::XvfbServer::kScreenHeight - 1);
   run->serverResidentBeforeKib = residentKib(run->server.pid());
-  ScreenProbe probe(run->display, matcher);
+  ScreenProbe probe(*run->display, matcher);
 
   const auto start = SteadyClock::now();
   run->child = std::make_unique<testing::ChildProcess>(
@@ -147,8 +150,9 @@ CpuSample measureCpu(const CpuCase& cpuCase, const testing::FrameMatcher& matche
   const auto run = launch(cpuCase.subject, matcher);
   std::this_thread::sleep_for(kStartUpPasses);
   if (cpuCase.pointer) {
-    run->display.movePointerTo(run->window, cpuCase.pointer->x, cpuCase.pointer->y);
-    if (!ScreenProbe(run->display, matcher).waitForPictureChange(run->window, kPaceChangeTimeout)) {
+    run->display->movePointerTo(run->window, cpuCase.pointer->x, cpuCase.pointer->y);
+    if (!ScreenProbe(*run->display, matcher)
+             .waitForPictureChange(run->window, kPaceChangeTimeout)) {
       throw std::runtime_error(cpuCase.name + ": the picture did not change within 8 s after " +
                                "the pointer moved");
     }
@@ -157,7 +161,7 @@ CpuSample measureCpu(const CpuCase& cpuCase, const testing::FrameMatcher& matche
   // CPU figures.
   std::this_thread::sleep_for(kCpuWarmUp - kPaceWatch);
   const double picturesPerSecond =
-      ScreenProbe(run->display, matcher)
+      ScreenProbe(*run->display, matcher)
           .picturesPerSecond(run->window,
                              std::chrono::duration_cast<std::chrono::milliseconds>(kPaceWatch));
   const pid_t program = run->child->pid();
@@ -167,9 +171,13 @@ CpuSample measureCpu(const CpuCase& cpuCase, const testing::FrameMatcher& matche
   std::this_thread::sleep_for(kCpuWindow);
   const double cpuAtEnd = cpuSeconds(program) + cpuSeconds(server);
   const double elapsed = std::chrono::duration<double>(SteadyClock::now() - start).count();
+  const double peakResidentMib = static_cast<double>(peakResidentKib(program)) / 1024;
+  run->display.reset();
+  // Time for the server to handle the closed connection and let go of the probe's segment.
+  std::this_thread::sleep_for(200ms);
   return {.picturesPerSecond = picturesPerSecond,
           .programAndServerPercent = (cpuAtEnd - cpuAtStart) / elapsed * 100,
-          .peakResidentMib = static_cast<double>(peakResidentKib(program)) / 1024,
+          .peakResidentMib = peakResidentMib,
           .serverGrowthMib =
               static_cast<double>(residentKib(server) - run->serverResidentBeforeKib) / 1024};
 }
@@ -402,7 +410,7 @@ int run(const std::string& programPath, const std::string& floorPath,
       table.add("Pass period, k = " + std::to_string(result.k) + " (ms)", "morvane",
                 result.periodsMs, 3, std::nullopt,
                 "expected " + format(result.expectedMs, 3) + " ms, off by " +
-                    format(result.medianErrorPercent(), 2) + " %" +
+                    format(std::abs(result.medianErrorPercent()), 2) + " %" +
                     (inScope ? ": " + verdict(std::abs(result.medianErrorPercent()) <= 2) : ""));
     }
   }

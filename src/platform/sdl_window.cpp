@@ -11,6 +11,14 @@
 // 2026-12-13 SDL_PollEvent pumps the X queue on every call, so a stream of
 //            pointer moves could keep an event pass going; one pump followed by
 //            draining the queue handles only what was pending when the pass began.
+// 2026-12-13 Without a display SDL falls back to its offscreen driver and runs
+//            with no window at all; only the real window systems are allowed
+//            (SDL_VIDEODRIVER in the environment still overrides this). Wayland
+//            is tried only when WAYLAND_DISPLAY is set: libwayland prints a line
+//            of its own when there is no compositor to connect to.
+// 2026-12-13 Text input events come only while SDL sees the window focused;
+//            without a window manager nobody gives it the focus, so the window
+//            takes it when it opens.
 // 2026-12-13 The first click on a window without focus is dropped unless
 //            SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH is "1".
 #include "platform/sdl_window.h"
@@ -19,6 +27,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <string>
 
 #include "platform/jpeg_decoder.h"
@@ -36,6 +45,7 @@ struct SdlVideo {
   SdlVideo() {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, std::getenv("WAYLAND_DISPLAY") ? "x11,wayland" : "x11");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       throw PlatformError(sdlFailure("cannot open the display"));
     }
@@ -79,6 +89,7 @@ Clock::Duration refreshInterval(SDL_Window* window) {
 struct SdlWindow::State {
   State(const WindowLayout& layout, Clock& clock_)
       : clock(clock_), window(openWindow(layout)), refresh(refreshInterval(window.get())) {
+    SDL_SetWindowInputFocus(window.get());
     SDL_StartTextInput();
   }
 
@@ -106,13 +117,20 @@ struct SdlWindow::State {
   }
 
   void deliverText(const char* utf8) {
-    const std::unique_ptr<Uint32, SdlFree> codes(SDL_iconv_utf8_ucs4(utf8));
+    // UTF-32LE is known to both glibc's iconv and SDL's own; the
+    // UCS-4-INTERNAL of SDL_iconv_utf8_ucs4 is unknown to glibc.
+    const std::unique_ptr<char, SdlFree> codes(
+        SDL_iconv_string("UTF-32LE", "UTF-8", utf8, SDL_strlen(utf8) + 1));
     if (!codes) {
       return;
     }
-    for (const Uint32* code = codes.get(); *code != 0; ++code) {
-      if (*code <= 0xFFFF) {
-        handlers->onKeyPress(static_cast<std::uint16_t>(*code));
+    for (const auto* unit = reinterpret_cast<const unsigned char*>(codes.get());; unit += 4) {
+      const Uint32 code = unit[0] | unit[1] << 8 | unit[2] << 16 | Uint32{unit[3]} << 24;
+      if (code == 0) {
+        return;
+      }
+      if (code <= 0xFFFF) {
+        handlers->onKeyPress(static_cast<std::uint16_t>(code));
       }
     }
   }

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/child_process.h"
+#include "support/frame_matcher.h"
+#include "support/x11_display.h"
+#include "support/xvfb_server.h"
+
+namespace morvane::testing {
+
+inline constexpr const char* kCaption =
+    "Morvane                Use: SpaceBar + - / * mouse , .      ESC to Quit";
+
+// The real program in its own Xvfb, with its window found and its pixels read
+// as frame numbers. Input goes through XTest, as a person's would.
+class Viewer {
+ public:
+  // `launcher` runs the program under another command (strace), if given.
+  explicit Viewer(const std::vector<std::string>& launcher = {});
+
+  X11Display& display() { return *display_; }
+  WindowId window() const { return window_; }
+  ChildProcess& program() { return *program_; }
+
+  // The frame on screen now; fails the test unless the window shows one of
+  // the frames exactly.
+  int frameShown();
+  // Waits for the window to show a frame other than `frame`.
+  std::optional<int> waitForFrameOtherThan(int frame, std::chrono::milliseconds timeout);
+  // The frame shown once it has stayed the same for `quiet`.
+  int settledFrame(std::chrono::milliseconds quiet = std::chrono::milliseconds(250));
+
+  // The pointer's position sets the pause in speed mode, but the start-up pause
+  // of five seconds has to end before the program sees it.
+  void setPaceByPointer(int x, int y);
+  void typeKey(KeySymbol keysym);
+  std::optional<ExitStatus> waitForExit(std::chrono::milliseconds timeout);
+
+  static const FrameMatcher& frames();
+
+ private:
+  std::unique_ptr<XvfbServer> xvfb_;
+  std::unique_ptr<X11Display> display_;
+  std::unique_ptr<ChildProcess> program_;
+  WindowId window_ = 0;
+};
+
+}  // namespace morvane::testing

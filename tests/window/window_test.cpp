@@ -1,0 +1,316 @@
+#include <gtest/gtest.h>
+
+// Xlib after GoogleTest: its macros clash with GoogleTest's names.
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "viewer.h"
+
+namespace morvane::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kFrames = 24;
+constexpr unsigned kLeftButton = 1;
+
+int forward(int frame, int by = 1) {
+  return (frame + by) % kFrames;
+}
+int back(int frame, int by = 1) {
+  return (frame + kFrames - by) % kFrames;
+}
+
+// How far `to` lies ahead of `from`, -11..12 frames.
+int distance(int from, int to) {
+  const int ahead = (to - from + kFrames) % kFrames;
+  return ahead > 12 ? ahead - kFrames : ahead;
+}
+
+// Watches the animation for a while and returns each distinct frame in order.
+std::vector<int> watch(Viewer& viewer, int changes) {
+  std::vector<int> seen{viewer.frameShown()};
+  while (static_cast<int>(seen.size()) <= changes) {
+    const auto next = viewer.waitForFrameOtherThan(seen.back(), 5s);
+    if (!next) {
+      break;
+    }
+    seen.push_back(*next);
+  }
+  return seen;
+}
+
+void expectRunning(Viewer& viewer, int direction) {
+  const std::vector<int> seen = watch(viewer, 4);
+  ASSERT_EQ(seen.size(), 5u) << "the animation stopped";
+  for (std::size_t i = 1; i < seen.size(); ++i) {
+    const int moved = distance(seen[i - 1], seen[i]);
+    EXPECT_GT(moved * direction, 0) << "from frame " << seen[i - 1] << " to " << seen[i];
+  }
+}
+
+// Presses a step key and checks that the stopped animation moves exactly one frame.
+void expectStep(Viewer& viewer, KeySymbol key, int from, int to) {
+  viewer.typeKey(key);
+  const auto moved = viewer.waitForFrameOtherThan(from, 5s);
+  ASSERT_TRUE(moved.has_value()) << "key " << key << " did not move frame " << from;
+  EXPECT_EQ(*moved, to) << "key " << key << " from frame " << from;
+  EXPECT_EQ(viewer.settledFrame(), to) << "key " << key << " moved more than once";
+}
+
+// Frame 0 is up only from start-up to the first pass of the loop, one display
+// refresh, too short to catch with grabs of the whole window. The rows where
+// frames 0 and 1 differ most can be grabbed every millisecond or two.
+Region bandTellingFrameZeroFromOne() {
+  const RgbImage& zero = Viewer::frames().frame(0);
+  const RgbImage& one = Viewer::frames().frame(1);
+  constexpr int kBandHeight = 8;
+  constexpr int kVisibleWidth = 1018;
+  constexpr int kVisibleHeight = 736;
+  std::vector<long> rowDifference(kVisibleHeight);
+  for (int y = 0; y < kVisibleHeight; ++y) {
+    for (int x = 0; x < kVisibleWidth * 3; ++x) {
+      const std::size_t at = static_cast<std::size_t>(y) * zero.width * 3 + x;
+      rowDifference[y] += std::abs(zero.rgb[at] - one.rgb[at]);
+    }
+  }
+  int bestTop = 0;
+  long bestSum = -1;
+  for (int top = 0; top + kBandHeight <= kVisibleHeight; ++top) {
+    long sum = 0;
+    for (int y = top; y < top + kBandHeight; ++y) {
+      sum += rowDifference[y];
+    }
+    if (sum > bestSum) {
+      bestSum = sum;
+      bestTop = top;
+    }
+  }
+  return {0, bestTop, kVisibleWidth, kBandHeight};
+}
+
+bool bandShows(const RgbImage& band, const Region& region, const RgbImage& frame) {
+  for (int y = 0; y < region.height; ++y) {
+    const auto* grabbed = band.rgb.data() + static_cast<std::size_t>(y) * band.width * 3;
+    const auto* expected =
+        frame.rgb.data() + (static_cast<std::size_t>(region.y + y) * frame.width + region.x) * 3;
+    if (!std::equal(grabbed, grabbed + band.width * 3, expected)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+TEST(Window, OpensWithTheCaptionAndPlaysFromFrameZeroForward) {
+  const Region band = bandTellingFrameZeroFromOne();
+  Viewer viewer;
+
+  // The first frame the window shows, watched from the moment it is found.
+  std::optional<int> first;
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (!first && std::chrono::steady_clock::now() < deadline) {
+    const RgbImage grabbed = viewer.display().grabRgb(viewer.window(), band);
+    if (bandShows(grabbed, band, Viewer::frames().frame(0))) {
+      first = 0;
+    } else if (bandShows(grabbed, band, Viewer::frames().frame(1))) {
+      first = 1;
+    }
+  }
+  ASSERT_TRUE(first.has_value()) << "neither frame 0 nor frame 1 ever appeared";
+  EXPECT_EQ(*first, 0);
+
+  EXPECT_EQ(viewer.display().title(viewer.window()), kCaption);
+  EXPECT_EQ(viewer.display().clientSize(viewer.window()), (WindowSize{1018, 736}));
+
+  // Then each frame for the five seconds of the start-up pace.
+  std::vector<int> seen{*first};
+  while (seen.size() < 3) {
+    const auto next = viewer.waitForFrameOtherThan(seen.back(), 8s);
+    ASSERT_TRUE(next.has_value()) << "the animation does not move";
+    seen.push_back(*next);
+  }
+  EXPECT_EQ(seen, (std::vector<int>{0, 1, 2}));
+}
+
+TEST(Window, KeysRunStopAndStepTheAnimation) {
+  Viewer viewer;
+  viewer.setPaceByPointer(0, 0);
+
+  viewer.typeKey(XK_space);  // stops the start-up run
+  int frame = viewer.settledFrame();
+
+  // Each step key moves one frame, forward across 23 -> 0 and back across 0 -> 23.
+  for (const KeySymbol key : {XK_period, XK_asterisk, XK_space}) {
+    expectStep(viewer, key, frame, forward(frame));
+    frame = forward(frame);
+  }
+  while (frame != 1) {
+    expectStep(viewer, XK_period, frame, forward(frame));
+    frame = forward(frame);
+  }
+  for (int i = 0; i < 3; ++i) {
+    expectStep(viewer, XK_slash, frame, back(frame));
+    frame = back(frame);
+  }
+
+  // Slow enough (about 64 ms a frame) to tell a stop from a step.
+  viewer.display().movePointerTo(viewer.window(), 1017, 735);
+  viewer.typeKey(XK_plus);
+  expectRunning(viewer, +1);
+  viewer.typeKey(XK_slash);  // a stop during a commanded run keeps the frame reached
+  const int reachedForward = viewer.frameShown();
+  const int stoppedForward = viewer.settledFrame();
+  EXPECT_TRUE(stoppedForward == reachedForward || stoppedForward == forward(reachedForward))
+      << "reached " << reachedForward << ", stopped on " << stoppedForward;
+
+  viewer.typeKey(XK_minus);
+  expectRunning(viewer, -1);
+  viewer.typeKey(XK_period);
+  const int reachedBackward = viewer.frameShown();
+  const int stoppedBackward = viewer.settledFrame();
+  EXPECT_TRUE(stoppedBackward == reachedBackward || stoppedBackward == back(reachedBackward))
+      << "reached " << reachedBackward << ", stopped on " << stoppedBackward;
+
+  viewer.typeKey(XK_comma);
+  expectRunning(viewer, +1);
+  viewer.typeKey(XK_A);  // changes nothing
+  expectRunning(viewer, +1);
+}
+
+TEST(Window, KeypadKeysActLikeTheirCharacters) {
+  Viewer viewer;
+  viewer.setPaceByPointer(1017, 735);
+
+  viewer.typeKey(XK_KP_Subtract);
+  expectRunning(viewer, -1);
+  viewer.typeKey(XK_KP_Add);
+  expectRunning(viewer, +1);
+  viewer.typeKey(XK_KP_Multiply);
+  const int frame = viewer.settledFrame();
+  expectStep(viewer, XK_KP_Divide, frame, back(frame));
+  expectStep(viewer, XK_KP_Decimal, back(frame), frame);
+}
+
+TEST(Window, ClickScrubsWithThePointerAndASecondClickResumesTheRun) {
+  Viewer viewer;
+  viewer.setPaceByPointer(0, 0);
+  viewer.typeKey(XK_plus);
+  expectRunning(viewer, +1);
+
+  viewer.display().click(kLeftButton);                      // scrub mode; the forward run is saved
+  viewer.display().movePointerTo(viewer.window(), 0, 100);  // stops the run where it is
+  int frame = viewer.settledFrame();
+
+  // Down steps forward, sideways too, and up steps back: one frame a move.
+  struct Move {
+    int x;
+    int y;
+    int by;
+  };
+  for (const Move move :
+       {Move{40, 200, +1}, Move{40, 300, +1}, Move{120, 300, +1}, Move{120, 150, -1}}) {
+    viewer.display().movePointerTo(viewer.window(), move.x, move.y);
+    const int expected = forward(frame, (move.by + kFrames) % kFrames);
+    const auto moved = viewer.waitForFrameOtherThan(frame, 5s);
+    ASSERT_TRUE(moved.has_value()) << "a move to " << move.x << ", " << move.y << " did not step";
+    EXPECT_EQ(*moved, expected) << "move to " << move.x << ", " << move.y;
+    EXPECT_EQ(viewer.settledFrame(), expected) << "one move stepped more than once";
+    frame = expected;
+  }
+
+  viewer.display().click(kLeftButton);  // speed mode, the forward run again
+  expectRunning(viewer, +1);
+}
+
+enum class QuitBy { escape, doubleClick, closeButton };
+
+class Quitting : public ::testing::TestWithParam<QuitBy> {};
+
+void pressCloseButton(X11Display& display, WindowId window) {
+  Display* native = display.native();
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(native, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(native, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(native, window, False, NoEventMask, &event);
+  display.sync();
+}
+
+TEST_P(Quitting, EndsTheProgramWithStatusZero) {
+  Viewer viewer;
+  switch (GetParam()) {
+    case QuitBy::escape:
+      viewer.typeKey(XK_Escape);
+      break;
+    case QuitBy::doubleClick:
+      viewer.display().movePointerTo(viewer.window(), 500, 300);
+      viewer.display().click(kLeftButton);
+      viewer.display().click(kLeftButton);
+      break;
+    case QuitBy::closeButton:
+      pressCloseButton(viewer.display(), viewer.window());
+      break;
+  }
+  // Handled in the event pass that ends the start-up pause of five seconds.
+  const auto status = viewer.waitForExit(15s);
+  ASSERT_TRUE(status.has_value()) << "still running";
+  EXPECT_EQ(status->code, 0) << status->describe() << ": " << viewer.program().capturedStderr();
+  EXPECT_EQ(viewer.program().capturedStderr(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, Quitting,
+                         ::testing::Values(QuitBy::escape, QuitBy::doubleClick,
+                                           QuitBy::closeButton),
+                         [](const ::testing::TestParamInfo<QuitBy>& param) {
+                           switch (param.param) {
+                             case QuitBy::escape:
+                               return "Escape";
+                             case QuitBy::doubleClick:
+                               return "DoubleClick";
+                             case QuitBy::closeButton:
+                               return "CloseButton";
+                           }
+                           return "";
+                         });
+
+TEST(Program, WithoutADisplayExitsWithOneLineOnStderr) {
+  ChildProcess program(MORVANE_EXECUTABLE, {}, {{"DISPLAY", ":4093"}});
+  const auto status = program.waitForExit(20s);
+  ASSERT_TRUE(status.has_value()) << "hangs without a display";
+  EXPECT_EQ(status->code, 1) << status->describe();
+  const std::string message = program.capturedStderr();
+  EXPECT_EQ(message.rfind("morvane: cannot open the display", 0), 0u) << message;
+  EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+}
+
+TEST(Program, ReadsNoFileOfItsOwnAtRunTime) {
+  const std::filesystem::path trace =
+      std::filesystem::temp_directory_path() / ("morvane-trace-" + std::to_string(getpid()));
+  {
+    Viewer viewer({"strace", "-f", "-qq", "-e", "trace=%file", "-o", trace.string()});
+    viewer.typeKey(XK_Escape);
+    const auto status = viewer.waitForExit(20s);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(status->code, 0) << status->describe();
+  }
+  std::ifstream file(trace);
+  std::stringstream calls;
+  calls << file.rdbuf();
+  std::filesystem::remove(trace);
+  ASSERT_NE(calls.str().find("execve"), std::string::npos) << "strace recorded nothing";
+  EXPECT_EQ(calls.str().find(".jpg"), std::string::npos);
+  EXPECT_EQ(calls.str().find("assets"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace morvane::testing

@@ -2,7 +2,9 @@
 
 // Xlib after GoogleTest: its macros clash with GoogleTest's names.
 #include <X11/Xlib.h>
+#include <X11/extensions/Xdamage.h>
 #include <X11/keysym.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -65,76 +67,82 @@ void expectStep(Viewer& viewer, KeySymbol key, int from, int to) {
   EXPECT_EQ(viewer.settledFrame(), to) << "key " << key << " moved more than once";
 }
 
-// Frame 0 is up only from start-up to the first pass of the loop, one display
-// refresh, too short to catch with grabs of the whole window. The rows where
-// frames 0 and 1 differ most can be grabbed every millisecond or two.
-Region bandTellingFrameZeroFromOne() {
-  const RgbImage& zero = Viewer::frames().frame(0);
-  const RgbImage& one = Viewer::frames().frame(1);
-  constexpr int kBandHeight = 8;
-  constexpr int kVisibleWidth = 1018;
-  constexpr int kVisibleHeight = 736;
-  std::vector<long> rowDifference(kVisibleHeight);
-  for (int y = 0; y < kVisibleHeight; ++y) {
-    for (int x = 0; x < kVisibleWidth * 3; ++x) {
-      const std::size_t at = static_cast<std::size_t>(y) * zero.width * 3 + x;
-      rowDifference[y] += std::abs(zero.rgb[at] - one.rgb[at]);
+// Frame 0 is up only from start-up to the first pass of the loop, about one
+// display refresh: too short to be sure of catching by polling. Instead every
+// drawing in a new top-level window is caught as it lands: on each damage
+// report the server is grabbed, so the program can draw nothing more until
+// the window has been read.
+std::optional<int> firstFrameDrawn(X11Display& display, std::chrono::milliseconds timeout) {
+  Display* x = display.native();
+  int damageEvent = 0;
+  int damageError = 0;
+  if (!XDamageQueryExtension(x, &damageEvent, &damageError)) {
+    ADD_FAILURE() << "the X server has no DAMAGE extension";
+    return std::nullopt;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (XPending(x) == 0) {
+      pollfd connection{ConnectionNumber(x), POLLIN, 0};
+      poll(&connection, 1, 50);
+      continue;
+    }
+    XEvent event;
+    XNextEvent(x, &event);
+    if (event.type == CreateNotify) {
+      XDamageCreate(x, event.xcreatewindow.window, XDamageReportRawRectangles);
+      continue;
+    }
+    if (event.type != damageEvent + XDamageNotify) {
+      continue;
+    }
+    const auto drawn = reinterpret_cast<const XDamageNotifyEvent&>(event).drawable;
+    XGrabServer(x);
+    std::optional<FrameMatch> match;
+    try {
+      const RgbImage picture = display.grabRgb(drawn);
+      if (picture.width == 1018 && picture.height == 736) {
+        match = Viewer::frames().identify(picture);
+      }
+    } catch (const X11Error&) {
+      // Not viewable yet, or already gone.
+    }
+    XUngrabServer(x);
+    XFlush(x);
+    if (match && match->meanAbsoluteDifference < 0.01) {
+      return match->index;
     }
   }
-  int bestTop = 0;
-  long bestSum = -1;
-  for (int top = 0; top + kBandHeight <= kVisibleHeight; ++top) {
-    long sum = 0;
-    for (int y = top; y < top + kBandHeight; ++y) {
-      sum += rowDifference[y];
-    }
-    if (sum > bestSum) {
-      bestSum = sum;
-      bestTop = top;
-    }
-  }
-  return {0, bestTop, kVisibleWidth, kBandHeight};
-}
-
-bool bandShows(const RgbImage& band, const Region& region, const RgbImage& frame) {
-  for (int y = 0; y < region.height; ++y) {
-    const auto* grabbed = band.rgb.data() + static_cast<std::size_t>(y) * band.width * 3;
-    const auto* expected =
-        frame.rgb.data() + (static_cast<std::size_t>(region.y + y) * frame.width + region.x) * 3;
-    if (!std::equal(grabbed, grabbed + band.width * 3, expected)) {
-      return false;
-    }
-  }
-  return true;
+  return std::nullopt;
 }
 
 TEST(Window, OpensWithTheCaptionAndPlaysFromFrameZeroForward) {
-  const Region band = bandTellingFrameZeroFromOne();
-  Viewer viewer;
+  XvfbServer xvfb;
+  X11Display display(xvfb.display());
+  XSelectInput(display.native(), display.root(), SubstructureNotifyMask);
+  display.sync();
+  ChildProcess program(MORVANE_EXECUTABLE, {}, {{"DISPLAY", xvfb.display()}});
 
-  // The first frame the window shows, watched from the moment it is found.
-  std::optional<int> first;
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
-  while (!first && std::chrono::steady_clock::now() < deadline) {
-    const RgbImage grabbed = viewer.display().grabRgb(viewer.window(), band);
-    if (bandShows(grabbed, band, Viewer::frames().frame(0))) {
-      first = 0;
-    } else if (bandShows(grabbed, band, Viewer::frames().frame(1))) {
-      first = 1;
-    }
-  }
-  ASSERT_TRUE(first.has_value()) << "neither frame 0 nor frame 1 ever appeared";
+  const auto first = firstFrameDrawn(display, 20s);
+  ASSERT_TRUE(first.has_value()) << "no frame was ever drawn: " << program.capturedStderr();
   EXPECT_EQ(*first, 0);
 
-  EXPECT_EQ(viewer.display().title(viewer.window()), kCaption);
-  EXPECT_EQ(viewer.display().clientSize(viewer.window()), (WindowSize{1018, 736}));
+  const auto window = display.findWindowByTitle(kCaption, 10s);
+  ASSERT_TRUE(window.has_value()) << "no window titled with the caption";
+  EXPECT_EQ(display.clientSize(*window), (WindowSize{1018, 736}));
 
   // Then each frame for the five seconds of the start-up pace.
   std::vector<int> seen{*first};
   while (seen.size() < 3) {
-    const auto next = viewer.waitForFrameOtherThan(seen.back(), 8s);
+    const int shown = seen.back();
+    const auto next = waitForFrame(
+        display, *window, Viewer::frames(),
+        [shown](const FrameMatch& m) {
+          return m.meanAbsoluteDifference < 0.01 && m.index != shown;
+        },
+        8s);
     ASSERT_TRUE(next.has_value()) << "the animation does not move";
-    seen.push_back(*next);
+    seen.push_back(next->index);
   }
   EXPECT_EQ(seen, (std::vector<int>{0, 1, 2}));
 }

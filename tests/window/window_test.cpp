@@ -69,61 +69,70 @@ void expectStep(Viewer& viewer, KeySymbol key, int from, int to) {
 
 // Frame 0 is up only from start-up to the first pass of the loop, about one
 // display refresh: too short to be sure of catching by polling. Instead every
-// drawing in a new top-level window is caught as it lands: on each damage
-// report the server is grabbed, so the program can draw nothing more until
-// the window has been read.
-std::optional<int> firstFrameDrawn(X11Display& display, std::chrono::milliseconds timeout) {
-  Display* x = display.native();
-  int damageEvent = 0;
-  int damageError = 0;
-  if (!XDamageQueryExtension(x, &damageEvent, &damageError)) {
-    ADD_FAILURE() << "the X server has no DAMAGE extension";
+// drawing on the screen is reported as it lands, and on each report the server
+// is grabbed, so the program can draw nothing more until its window is read.
+class ScreenDrawings {
+ public:
+  // Starts watching before the program exists, so its first drawing is seen.
+  explicit ScreenDrawings(X11Display& display) : display_(display) {
+    int damageError = 0;
+    if (!XDamageQueryExtension(display.native(), &damageEvent_, &damageError)) {
+      throw std::runtime_error("the X server has no DAMAGE extension");
+    }
+    XDamageCreate(display.native(), display.root(), XDamageReportRawRectangles);
+    display.sync();
+  }
+
+  // The first frame drawn in the window titled with the caption.
+  std::optional<int> firstFrame(std::chrono::milliseconds timeout) {
+    Display* x = display_.native();
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (XPending(x) == 0) {
+        pollfd connection{ConnectionNumber(x), POLLIN, 0};
+        poll(&connection, 1, 50);
+        continue;
+      }
+      XEvent event;
+      XNextEvent(x, &event);
+      if (event.type != damageEvent_ + XDamageNotify) {
+        continue;
+      }
+      XGrabServer(x);
+      const std::optional<FrameMatch> match = frameInWindow();
+      XUngrabServer(x);
+      XFlush(x);
+      if (match && match->meanAbsoluteDifference < 0.01) {
+        return match->index;
+      }
+    }
     return std::nullopt;
   }
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (XPending(x) == 0) {
-      pollfd connection{ConnectionNumber(x), POLLIN, 0};
-      poll(&connection, 1, 50);
-      continue;
+
+ private:
+  std::optional<FrameMatch> frameInWindow() {
+    const auto window = display_.findWindowByTitle(kCaption, 0ms);
+    if (!window) {
+      return std::nullopt;
     }
-    XEvent event;
-    XNextEvent(x, &event);
-    if (event.type == CreateNotify) {
-      XDamageCreate(x, event.xcreatewindow.window, XDamageReportRawRectangles);
-      continue;
-    }
-    if (event.type != damageEvent + XDamageNotify) {
-      continue;
-    }
-    const auto drawn = reinterpret_cast<const XDamageNotifyEvent&>(event).drawable;
-    XGrabServer(x);
-    std::optional<FrameMatch> match;
     try {
-      const RgbImage picture = display.grabRgb(drawn);
-      if (picture.width == 1018 && picture.height == 736) {
-        match = Viewer::frames().identify(picture);
-      }
+      return Viewer::frames().identify(display_.grabRgb(*window));
     } catch (const X11Error&) {
-      // Not viewable yet, or already gone.
-    }
-    XUngrabServer(x);
-    XFlush(x);
-    if (match && match->meanAbsoluteDifference < 0.01) {
-      return match->index;
+      return std::nullopt;  // not viewable yet
     }
   }
-  return std::nullopt;
-}
+
+  X11Display& display_;
+  int damageEvent_ = 0;
+};
 
 TEST(Window, OpensWithTheCaptionAndPlaysFromFrameZeroForward) {
   XvfbServer xvfb;
   X11Display display(xvfb.display());
-  XSelectInput(display.native(), display.root(), SubstructureNotifyMask);
-  display.sync();
+  ScreenDrawings drawings(display);
   ChildProcess program(MORVANE_EXECUTABLE, {}, {{"DISPLAY", xvfb.display()}});
 
-  const auto first = firstFrameDrawn(display, 20s);
+  const auto first = drawings.firstFrame(20s);
   ASSERT_TRUE(first.has_value()) << "no frame was ever drawn: " << program.capturedStderr();
   EXPECT_EQ(*first, 0);
 

@@ -314,6 +314,8 @@ TEST(Program, ReadsNoFileOfItsOwnAtRunTime) {
   const std::filesystem::path trace =
       std::filesystem::temp_directory_path() / ("morvane-trace-" + std::to_string(getpid()));
   {
+    // LeakSanitizer cannot work under ptrace; a sanitized build would exit 1 at the end.
+    setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
     Viewer viewer({"strace", "-f", "-qq", "-e", "trace=%file", "-o", trace.string()});
     viewer.typeKey(XK_Escape);
     const auto status = viewer.waitForExit(20s);

@@ -49,10 +49,12 @@ std::vector<int> watch(Viewer& viewer, int changes) {
   return seen;
 }
 
+// A key takes effect in the event pass that ends the current pause, so the
+// first change seen after it may still belong to the run before.
 void expectRunning(Viewer& viewer, int direction) {
-  const std::vector<int> seen = watch(viewer, 4);
-  ASSERT_EQ(seen.size(), 5u) << "the animation stopped";
-  for (std::size_t i = 1; i < seen.size(); ++i) {
+  const std::vector<int> seen = watch(viewer, 5);
+  ASSERT_EQ(seen.size(), 6u) << "the animation stopped";
+  for (std::size_t i = 2; i < seen.size(); ++i) {
     const int moved = distance(seen[i - 1], seen[i]);
     EXPECT_GT(moved * direction, 0) << "from frame " << seen[i - 1] << " to " << seen[i];
   }

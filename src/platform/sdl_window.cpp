@@ -36,6 +36,8 @@ namespace morvane::platform {
 namespace {
 
 constexpr int kFallbackRefreshRate = 60;
+// Esc types no text, so its character code is delivered from its key event.
+constexpr std::uint16_t kEscapeCharacter = 27;
 
 std::string sdlFailure(std::string_view what) {
   return std::string(what) + ": " + SDL_GetError();
@@ -87,8 +89,8 @@ Clock::Duration refreshInterval(SDL_Window* window) {
 }  // namespace
 
 struct SdlWindow::State {
-  State(const WindowLayout& layout, Clock& clock_)
-      : clock(clock_), window(openWindow(layout)), refresh(refreshInterval(window.get())) {
+  State(const WindowLayout& layout, Clock& timeSource)
+      : clock(timeSource), window(openWindow(layout)), refresh(refreshInterval(window.get())) {
     SDL_SetWindowInputFocus(window.get());
     SDL_StartTextInput();
   }
@@ -148,7 +150,7 @@ struct SdlWindow::State {
         break;
       case SDL_KEYDOWN:
         if (event.key.keysym.sym == SDLK_ESCAPE) {
-          handlers->onKeyPress(27);
+          handlers->onKeyPress(kEscapeCharacter);
         }
         break;
       case SDL_TEXTINPUT:

@@ -10,9 +10,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Grabs compare exactly: the X server is 24-bit TrueColor and decodes nothing.
-constexpr double kExactMatch = 0.01;
-
 std::vector<std::string> commandLine(const std::vector<std::string>& launcher) {
   std::vector<std::string> args(launcher.begin(), launcher.end());
   args.push_back(MORVANE_EXECUTABLE);

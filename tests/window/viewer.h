@@ -16,6 +16,9 @@ namespace morvane::testing {
 inline constexpr const char* kCaption =
     "Morvane                Use: SpaceBar + - / * mouse , .      ESC to Quit";
 
+// Grabs compare exactly: the X server is 24-bit TrueColor and decodes nothing.
+inline constexpr double kExactMatch = 0.01;
+
 // The real program in its own Xvfb, with its window found and its pixels read
 // as frame numbers. Input goes through XTest, as a person's would.
 class Viewer {

@@ -104,7 +104,7 @@ class ScreenDrawings {
       const std::optional<FrameMatch> match = frameInWindow();
       XUngrabServer(x);
       XFlush(x);
-      if (match && match->meanAbsoluteDifference < 0.01) {
+      if (match && match->meanAbsoluteDifference < kExactMatch) {
         return match->index;
       }
     }
@@ -149,7 +149,7 @@ TEST(Window, OpensWithTheCaptionAndPlaysFromFrameZeroForward) {
     const auto next = waitForFrame(
         display, *window, Viewer::frames(),
         [shown](const FrameMatch& m) {
-          return m.meanAbsoluteDifference < 0.01 && m.index != shown;
+          return m.meanAbsoluteDifference < kExactMatch && m.index != shown;
         },
         8s);
     ASSERT_TRUE(next.has_value()) << "the animation does not move";

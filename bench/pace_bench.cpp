@@ -6,6 +6,7 @@
 
 #include <array>
 #include <chrono>
+#include <thread>
 
 #include "core/main_routine.h"
 #include "core/motion_state.h"
@@ -22,6 +23,9 @@ class WindowThatDrawsNothing final : public platform::Window {
   void activate(platform::EventHandlers&) override {}
   void showPicture(const platform::EncodedPicture&) override {}
   void processPendingEvents() override {}
+  void pauseUntil(platform::Clock::TimePoint deadline) override {
+    std::this_thread::sleep_until(deadline);
+  }
   [[noreturn]] void quit() override { throw platform::QuitRequested{}; }
 };
 
@@ -29,7 +33,7 @@ void PassPeriod(benchmark::State& benchmarkState) {
   const auto k = static_cast<float>(benchmarkState.range(0));
   const std::array<platform::EncodedPicture, kFrameCount> pictures{};
   WindowThatDrawsNothing window;
-  platform::SteadyClock clock;
+  const platform::SteadyClock clock;
   MotionState motion{.k = k, .n = motion_code::running};
   MainRoutine routine(window, clock, motion, pictures);
   // Passes are timed from the end of the previous pause; this one sets the first such end.

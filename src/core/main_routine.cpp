@@ -9,7 +9,7 @@
 
 namespace morvane {
 
-MainRoutine::MainRoutine(platform::Window& window, platform::Clock& clock, MotionState& state,
+MainRoutine::MainRoutine(platform::Window& window, const platform::Clock& clock, MotionState& state,
                          Holders holders)
     : window_(window),
       clock_(clock),
@@ -45,7 +45,7 @@ void MainRoutine::Form_Activate() {
 void MainRoutine::delay() {
   const auto length = pauseLength(state_.k);
   const auto pauseEnd = std::max(clock_.now(), previousPauseEnd_ + length);
-  clock_.sleepUntil(pauseEnd);
+  window_.pauseUntil(pauseEnd);
   previousPauseEnd_ = pauseEnd;
   window_.processPendingEvents();
 }

@@ -15,7 +15,7 @@ class MainRoutine {
  public:
   using Holders = std::span<const platform::EncodedPicture, kFrameCount>;
 
-  MainRoutine(platform::Window& window, platform::Clock& clock, MotionState& state,
+  MainRoutine(platform::Window& window, const platform::Clock& clock, MotionState& state,
               Holders holders);
 
   // Returns only by an exception: the quit of a handler or a platform failure.
@@ -26,7 +26,7 @@ class MainRoutine {
 
  private:
   platform::Window& window_;
-  platform::Clock& clock_;
+  const platform::Clock& clock_;
   MotionState& state_;
   Holders holders_;
   std::array<const platform::EncodedPicture*, kFrameCount> frames_{};

@@ -4,7 +4,8 @@
 
 namespace morvane::platform {
 
-// Monotonic time as the program sees it; tests replace it with a clock they advance.
+// Monotonic time as the program sees it; tests replace it with a clock they
+// advance. Waiting is the window's business: it serves its events meanwhile.
 class Clock {
  public:
   using TimePoint = std::chrono::steady_clock::time_point;
@@ -12,13 +13,11 @@ class Clock {
 
   virtual ~Clock() = default;
   virtual TimePoint now() const = 0;
-  virtual void sleepUntil(TimePoint deadline) = 0;
 };
 
 class SteadyClock final : public Clock {
  public:
   TimePoint now() const override;
-  void sleepUntil(TimePoint deadline) override;
 };
 
 }  // namespace morvane::platform

@@ -27,10 +27,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
-#include "platform/jpeg_decoder.h"
+#include "platform/x11/jpeg_decoder.h"
 
 namespace morvane::platform {
 namespace {
@@ -89,7 +91,7 @@ Clock::Duration refreshInterval(SDL_Window* window) {
 }  // namespace
 
 struct SdlWindow::State {
-  State(const WindowLayout& layout, Clock& timeSource)
+  State(const WindowLayout& layout, const Clock& timeSource)
       : clock(timeSource), window(openWindow(layout)), refresh(refreshInterval(window.get())) {
     SDL_SetWindowInputFocus(window.get());
     SDL_StartTextInput();
@@ -183,7 +185,7 @@ struct SdlWindow::State {
     }
   }
 
-  Clock& clock;
+  const Clock& clock;
   SdlVideo video;
   std::unique_ptr<SDL_Window, WindowDeleter> window;
   Clock::Duration refresh;
@@ -194,7 +196,7 @@ struct SdlWindow::State {
   bool leftPressedInside = false;
 };
 
-SdlWindow::SdlWindow(const WindowLayout& layout, Clock& clock)
+SdlWindow::SdlWindow(const WindowLayout& layout, const Clock& clock)
     : state_(std::make_unique<State>(layout, clock)) {}
 
 SdlWindow::~SdlWindow() = default;
@@ -211,7 +213,7 @@ void SdlWindow::showPicture(const EncodedPicture& picture) {
   State& s = *state_;
   const auto now = s.clock.now();
   if (now < s.nextPresent) {
-    s.clock.sleepUntil(s.nextPresent);
+    std::this_thread::sleep_until(s.nextPresent);
   }
   s.nextPresent = std::max(now, s.nextPresent) + s.refresh;
   if (&picture == s.shown) {
@@ -239,8 +241,20 @@ void SdlWindow::processPendingEvents() {
   }
 }
 
+void SdlWindow::pauseUntil(Clock::TimePoint deadline) {
+  std::this_thread::sleep_until(deadline);
+}
+
 void SdlWindow::quit() {
   throw QuitRequested{};
+}
+
+std::unique_ptr<Window> openNativeWindow(const WindowLayout& layout, const Clock& clock) {
+  return std::make_unique<SdlWindow>(layout, clock);
+}
+
+void reportFailure(std::string_view message) {
+  std::fprintf(stderr, "morvane: %.*s\n", static_cast<int>(message.size()), message.data());
 }
 
 }  // namespace morvane::platform

@@ -4,21 +4,16 @@
 #include <string_view>
 
 #include "platform/clock.h"
+#include "platform/native_window.h"
 #include "platform/window.h"
 
 namespace morvane::platform {
-
-struct WindowLayout {
-  std::string_view caption;
-  int clientWidth;
-  int clientHeight;
-};
 
 // The window on SDL2's software framebuffer. Opens and shows the window on
 // construction; throws PlatformError when there is no display or no window.
 class SdlWindow final : public Window {
  public:
-  SdlWindow(const WindowLayout& layout, Clock& clock);
+  SdlWindow(const WindowLayout& layout, const Clock& clock);
   ~SdlWindow() override;
   SdlWindow(const SdlWindow&) = delete;
   SdlWindow& operator=(const SdlWindow&) = delete;
@@ -26,6 +21,7 @@ class SdlWindow final : public Window {
   void activate(EventHandlers& handlers) override;
   void showPicture(const EncodedPicture& picture) override;
   void processPendingEvents() override;
+  void pauseUntil(Clock::TimePoint deadline) override;
   [[noreturn]] void quit() override;
 
  private:

@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "platform/clock.h"
+
 // The whole boundary between the program and its window system: a window that
 // shows pictures and delivers events as plain calls, only inside event passes.
 
@@ -55,6 +57,12 @@ class Window {
   // Handles every event pending at the call, one at a time, then returns
   // without waiting for more.
   virtual void processPendingEvents() = 0;
+
+  // Waits until `deadline` while serving the window system: exposed parts are
+  // repainted, pings answered, the close button and a lost connection acted
+  // on. No handler runs: keys, clicks and pointer moves that arrive stay
+  // queued, in order, for the next event pass.
+  virtual void pauseUntil(Clock::TimePoint deadline) = 0;
 
   [[noreturn]] virtual void quit() = 0;
 };

@@ -6,7 +6,8 @@
 
 namespace morvane::ui {
 
-Morvane::Morvane(platform::Window& window, platform::Clock& clock, MainRoutine::Holders holders)
+Morvane::Morvane(platform::Window& window, const platform::Clock& clock,
+                 MainRoutine::Holders holders)
     : window_(window), mainRoutine_(window, clock, state_, holders) {}
 
 void Morvane::onActivated() {

@@ -19,7 +19,7 @@ inline constexpr int kClientHeight = 736;
 // window's events into calls of the input handlers.
 class Morvane final : public platform::EventHandlers {
  public:
-  Morvane(platform::Window& window, platform::Clock& clock, MainRoutine::Holders holders);
+  Morvane(platform::Window& window, const platform::Clock& clock, MainRoutine::Holders holders);
 
   const MotionState& state() const { return state_; }
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/pause.h"
-#include "platform/scripted_window.h"
+#include "platform/scripted/scripted_window.h"
 #include "ui/main_window.h"
 
 namespace morvane {

@@ -7,7 +7,7 @@
 #include <iterator>
 #include <vector>
 
-#include "platform/jpeg_decoder.h"
+#include "platform/x11/jpeg_decoder.h"
 
 namespace morvane::ui {
 namespace {

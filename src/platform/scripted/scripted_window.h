@@ -9,19 +9,15 @@
 
 namespace morvane::platform {
 
-// A clock that moves only when told to or when slept on, so that pauses are
-// measured exactly and tests never sleep.
+// A clock that moves only when told to or when a scripted pause ends, so that
+// pauses are measured exactly and tests never sleep.
 class FakeClock final : public Clock {
  public:
   TimePoint now() const override { return now_; }
-  void sleepUntil(TimePoint deadline) override;
   void advance(Duration by) { now_ += by; }
-  // Every deadline slept until, in order.
-  const std::vector<TimePoint>& sleeps() const { return sleeps_; }
 
  private:
   TimePoint now_{};
-  std::vector<TimePoint> sleeps_;
 };
 
 struct ScriptedEvent {
@@ -42,8 +38,8 @@ struct ScriptedEvent {
 struct ScriptFinished {};
 
 // A window for tests: delivers scripted events in chosen event passes (the
-// first pass is number 1), records every picture shown, and ends the run
-// after a given number of passes.
+// first pass is number 1), records every picture shown, pauses by moving its
+// clock to the deadline, and ends the run after a given number of passes.
 class ScriptedWindow final : public Window {
  public:
   struct Shown {
@@ -52,7 +48,7 @@ class ScriptedWindow final : public Window {
     Clock::TimePoint at;
   };
 
-  ScriptedWindow(const Clock& clock, int passesToRun) : clock_(clock), passesToRun_(passesToRun) {}
+  ScriptedWindow(FakeClock& clock, int passesToRun) : clock_(clock), passesToRun_(passesToRun) {}
 
   void deliverInPass(int pass, ScriptedEvent event) { script_[pass].push_back(event); }
 
@@ -64,10 +60,11 @@ class ScriptedWindow final : public Window {
   void activate(EventHandlers& handlers) override;
   void showPicture(const EncodedPicture& picture) override;
   void processPendingEvents() override;
+  void pauseUntil(Clock::TimePoint deadline) override;
   [[noreturn]] void quit() override;
 
  private:
-  const Clock& clock_;
+  FakeClock& clock_;
   int passesToRun_;
   std::map<int, std::vector<ScriptedEvent>> script_;
   EventHandlers* handlers_ = nullptr;

@@ -1,4 +1,4 @@
-#include "platform/jpeg_decoder.h"
+#include "platform/x11/jpeg_decoder.h"
 
 #include <turbojpeg.h>
 

@@ -1,13 +1,8 @@
-#include "platform/scripted_window.h"
+#include "platform/scripted/scripted_window.h"
 
 #include <algorithm>
 
 namespace morvane::platform {
-
-void FakeClock::sleepUntil(TimePoint deadline) {
-  sleeps_.push_back(deadline);
-  now_ = std::max(now_, deadline);
-}
 
 void ScriptedWindow::activate(EventHandlers& handlers) {
   handlers_ = &handlers;
@@ -43,6 +38,10 @@ void ScriptedWindow::processPendingEvents() {
         break;
     }
   }
+}
+
+void ScriptedWindow::pauseUntil(Clock::TimePoint deadline) {
+  clock_.advance(std::max(deadline - clock_.now(), Clock::Duration::zero()));
 }
 
 void ScriptedWindow::quit() {

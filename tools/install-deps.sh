@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages_for() {
   case "$1" in
-    build) echo cmake make g++ pkg-config libsdl2-dev libturbojpeg0-dev ;;
+    build) echo cmake make g++ pkg-config libx11-dev libxext-dev libxrandr-dev libturbojpeg0-dev ;;
     test) echo libgtest-dev xvfb libx11-dev libxtst-dev libxdamage-dev strace ;;
     bench) echo libbenchmark-dev mpv feh xdotool xvfb libx11-dev libxtst-dev ;;
     frames) echo povray libjpeg62-turbo-dev imagemagick ;;

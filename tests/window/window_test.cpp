@@ -307,9 +307,7 @@ TEST(Program, WithoutADisplayExitsWithOneLineOnStderr) {
   const auto status = program.waitForExit(20s);
   ASSERT_TRUE(status.has_value()) << "hangs without a display";
   EXPECT_EQ(status->code, 1) << status->describe();
-  const std::string message = program.capturedStderr();
-  EXPECT_EQ(message.rfind("morvane: cannot open the display", 0), 0u) << message;
-  EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+  EXPECT_EQ(program.capturedStderr(), "morvane: cannot open display \":4093\"\n");
 }
 
 TEST(Program, ReadsNoFileOfItsOwnAtRunTime) {

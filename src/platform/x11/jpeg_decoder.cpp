@@ -4,13 +4,25 @@
 
 #include <string>
 
-namespace morvane::platform {
+namespace morvane::platform::x11 {
 namespace {
 
-constexpr int kBytesPerPixel = 4;
+int turboJpegFormat(PixelOrder order) {
+  switch (order) {
+    case PixelOrder::bgrx:
+      return TJPF_BGRX;
+    case PixelOrder::rgbx:
+      return TJPF_RGBX;
+    case PixelOrder::xrgb:
+      return TJPF_XRGB;
+    case PixelOrder::xbgr:
+      return TJPF_XBGR;
+  }
+  return TJPF_BGRX;
+}
 
-std::string failure(const EncodedPicture& picture, void* handle) {
-  return std::string(picture.name) + " does not decode: " + tjGetErrorStr2(handle);
+PlatformError failure(const EncodedPicture& picture, void* handle) {
+  return PlatformError(std::string(picture.name) + " does not decode: " + tjGetErrorStr2(handle));
 }
 
 }  // namespace
@@ -27,22 +39,26 @@ JpegDecoder::JpegDecoder() : handle_(tjInitDecompress()) {
 
 JpegDecoder::~JpegDecoder() = default;
 
-JpegDecoder::Pixels JpegDecoder::decode(const EncodedPicture& picture) {
-  int width = 0;
-  int height = 0;
+PictureSize JpegDecoder::sizeOf(const EncodedPicture& picture) {
+  PictureSize size{};
   int subsampling = 0;
   int colorspace = 0;
-  if (tjDecompressHeader3(handle_.get(), picture.jpeg.data(), picture.jpeg.size(), &width, &height,
-                          &subsampling, &colorspace) != 0) {
-    throw PlatformError(failure(picture, handle_.get()));
+  if (tjDecompressHeader3(handle_.get(), picture.jpeg.data(), picture.jpeg.size(), &size.width,
+                          &size.height, &subsampling, &colorspace) != 0) {
+    throw failure(picture, handle_.get());
   }
-  const int pitch = width * kBytesPerPixel;
-  buffer_.resize(static_cast<std::size_t>(pitch) * height);
-  if (tjDecompress2(handle_.get(), picture.jpeg.data(), picture.jpeg.size(), buffer_.data(), width,
-                    pitch, height, TJPF_BGRX, 0) != 0) {
-    throw PlatformError(failure(picture, handle_.get()));
-  }
-  return {buffer_.data(), width, height, pitch};
+  return size;
 }
 
-}  // namespace morvane::platform
+void JpegDecoder::decodeInto(const EncodedPicture& picture, const PixelBuffer& buffer) {
+  if (sizeOf(picture) != buffer.size) {
+    throw PlatformError(std::string(picture.name) + " does not fit the buffer it is decoded into");
+  }
+  if (tjDecompress2(handle_.get(), picture.jpeg.data(), picture.jpeg.size(), buffer.data,
+                    buffer.size.width, buffer.pitch, buffer.size.height,
+                    turboJpegFormat(buffer.order), 0) != 0) {
+    throw failure(picture, handle_.get());
+  }
+}
+
+}  // namespace morvane::platform::x11

@@ -1,38 +1,44 @@
 #pragma once
 
 #include <memory>
-#include <vector>
 
 #include "platform/window.h"
+#include "platform/x11/pixel_order.h"
 
-namespace morvane::platform {
+namespace morvane::platform::x11 {
 
-// Decodes one picture at a time into a buffer that is reused, so showing a
-// frame allocates nothing once the first one is decoded.
+struct PictureSize {
+  int width;
+  int height;
+  bool operator==(const PictureSize&) const = default;
+};
+
+// Where decoded pixels go: `pitch` bytes a row, 32 bits a pixel.
+struct PixelBuffer {
+  unsigned char* data;
+  PictureSize size;
+  int pitch;
+  PixelOrder order;
+};
+
+// TurboJPEG, decoding straight into the buffer the server reads from.
 class JpegDecoder {
  public:
-  // 32 bits a pixel: blue, green, red and an unused byte, in memory order.
-  struct Pixels {
-    const unsigned char* data;
-    int width;
-    int height;
-    int pitch;
-  };
-
   JpegDecoder();
   ~JpegDecoder();
   JpegDecoder(const JpegDecoder&) = delete;
   JpegDecoder& operator=(const JpegDecoder&) = delete;
 
-  // Throws PlatformError naming the picture when it does not decode.
-  Pixels decode(const EncodedPicture& picture);
+  // Both throw PlatformError naming the picture when it does not decode.
+  PictureSize sizeOf(const EncodedPicture& picture);
+  // The picture must be of the buffer's size.
+  void decodeInto(const EncodedPicture& picture, const PixelBuffer& buffer);
 
  private:
   struct HandleDeleter {
     void operator()(void* handle) const;
   };
   std::unique_ptr<void, HandleDeleter> handle_;
-  std::vector<unsigned char> buffer_;
 };
 
-}  // namespace morvane::platform
+}  // namespace morvane::platform::x11

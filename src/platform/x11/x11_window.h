@@ -1,22 +1,23 @@
 #pragma once
 
 #include <memory>
-#include <string_view>
 
 #include "platform/clock.h"
 #include "platform/native_window.h"
 #include "platform/window.h"
 
-namespace morvane::platform {
+namespace morvane::platform::x11 {
 
-// The window on SDL2's software framebuffer. Opens and shows the window on
+// The main window on Xlib: one top-level window of fixed size that shows the
+// picture from its top-left corner and hands key presses, clicks and pointer
+// moves to the handlers in the event passes. Opens and maps the window on
 // construction; throws PlatformError when there is no display or no window.
-class SdlWindow final : public Window {
+class X11Window final : public Window {
  public:
-  SdlWindow(const WindowLayout& layout, const Clock& clock);
-  ~SdlWindow() override;
-  SdlWindow(const SdlWindow&) = delete;
-  SdlWindow& operator=(const SdlWindow&) = delete;
+  X11Window(const WindowLayout& layout, const Clock& clock);
+  ~X11Window() override;
+  X11Window(const X11Window&) = delete;
+  X11Window& operator=(const X11Window&) = delete;
 
   void activate(EventHandlers& handlers) override;
   void showPicture(const EncodedPicture& picture) override;
@@ -29,4 +30,4 @@ class SdlWindow final : public Window {
   std::unique_ptr<State> state_;
 };
 
-}  // namespace morvane::platform
+}  // namespace morvane::platform::x11

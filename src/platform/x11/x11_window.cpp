@@ -1,0 +1,385 @@
+// Platform quirks this backend works around, newest last:
+// 2026-12-13 Characters come from XLookupString on the key press, never from
+//            keysyms: "+" is Shift+"=" on a US keyboard, and the keypad's keys
+//            have keysyms of their own that type the same characters. Esc
+//            types character 27 that way too. XLookupString writes Latin-1
+//            only, so a keysym that stands for a Unicode character is taken
+//            from its code.
+// 2026-12-13 X has no double-click: a second press of the left button within
+//            500 ms and 4 pixels of the first is one.
+// 2026-12-13 Pointer moves are never merged: every MotionNotify is a move.
+// 2026-12-13 While a button is held the server grabs the pointer for the
+//            window that took the press, so moves outside it still arrive,
+//            in its coordinates: negative above or left of it.
+// 2026-12-13 The close button and the window manager's ping arrive as
+//            WM_PROTOCOLS client messages; a ping goes back to the root.
+// 2026-12-13 Xlib's own error handlers print several lines, or exit in the
+//            middle of a request; ours print one line and end the program.
+// 2026-12-13 MIT-SHM works only when the server can map our memory: a server
+//            on this machine that offers the extension and accepts the
+//            segment. Anywhere else the picture goes through the connection.
+// 2026-12-13 The server may still be reading a shared image after
+//            XShmPutImage returns; the next picture is decoded into it only
+//            after a round trip.
+// 2026-12-13 Without a window manager nobody gives the window the keyboard
+//            focus, so it takes the focus when it is first mapped.
+// 2026-12-13 The window has no background, so the server does not clear an
+//            exposed part before the picture is put there again.
+#include "platform/x11/x11_window.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "platform/x11/display_connection.h"
+#include "platform/x11/double_click.h"
+#include "platform/x11/jpeg_decoder.h"
+#include "platform/x11/key_character.h"
+#include "platform/x11/pending_input.h"
+#include "platform/x11/picture_image.h"
+#include "platform/x11/refresh_rate.h"
+
+namespace morvane::platform::x11 {
+namespace {
+
+constexpr double kFallbackRefreshRate = 60;
+constexpr unsigned kLeftButton = Button1;
+constexpr long kEventMask = ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask |
+                            PointerMotionMask | StructureNotifyMask;
+
+struct Atoms {
+  Atom wmProtocols;
+  Atom wmDeleteWindow;
+  Atom netWmPing;
+  Atom netWmName;
+  Atom netWmPid;
+  Atom utf8String;
+};
+
+Atoms internAtoms(Display* display) {
+  char* names[] = {const_cast<char*>("WM_PROTOCOLS"), const_cast<char*>("WM_DELETE_WINDOW"),
+                   const_cast<char*>("_NET_WM_PING"), const_cast<char*>("_NET_WM_NAME"),
+                   const_cast<char*>("_NET_WM_PID"),  const_cast<char*>("UTF8_STRING")};
+  Atom atoms[std::size(names)] = {};
+  XInternAtoms(display, names, static_cast<int>(std::size(names)), False, atoms);
+  return {atoms[0], atoms[1], atoms[2], atoms[3], atoms[4], atoms[5]};
+}
+
+bool sharedMemoryUsable(const DisplayConnection& connection) {
+  return connection.isLocal() && XShmQueryExtension(connection.get());
+}
+
+}  // namespace
+
+struct X11Window::State {
+  State(const WindowLayout& layout, const Clock& timeSource)
+      : clock(timeSource),
+        display(connection.get()),
+        atoms(internAtoms(display)),
+        clientWidth(layout.clientWidth),
+        clientHeight(layout.clientHeight),
+        shareMemory(sharedMemoryUsable(connection)) {
+    createWindow(layout);
+    const double rate = refreshRateAt(display, 0, 0).value_or(kFallbackRefreshRate);
+    refresh = std::chrono::duration_cast<Clock::Duration>(std::chrono::duration<double>(1 / rate));
+    XMapWindow(display, window);
+    XFlush(display);
+  }
+
+  ~State() {
+    image.reset();
+    XFreeGC(display, gc);
+    XDestroyWindow(display, window);
+  }
+
+  State(const State&) = delete;
+  State& operator=(const State&) = delete;
+
+  void createWindow(const WindowLayout& layout) {
+    const int screen = DefaultScreen(display);
+    XSetWindowAttributes attributes{};
+    attributes.background_pixmap = None;
+    attributes.event_mask = kEventMask;
+    window = XCreateWindow(display, RootWindow(display, screen), 0, 0,
+                           static_cast<unsigned>(clientWidth), static_cast<unsigned>(clientHeight),
+                           0, CopyFromParent, InputOutput, CopyFromParent,
+                           CWBackPixmap | CWEventMask, &attributes);
+    gc = XCreateGC(display, window, 0, nullptr);
+    describeWindow(layout);
+  }
+
+  // What window managers, task bars and launchers read about the window.
+  void describeWindow(const WindowLayout& layout) {
+    std::string caption(layout.caption);
+    char* captionText = caption.data();
+    XTextProperty name{};
+    XStringListToTextProperty(&captionText, 1, &name);
+
+    XSizeHints* size = XAllocSizeHints();
+    size->flags = PMinSize | PMaxSize;
+    size->min_width = size->max_width = clientWidth;
+    size->min_height = size->max_height = clientHeight;
+    XWMHints* hints = XAllocWMHints();
+    hints->flags = InputHint | StateHint;
+    hints->input = True;
+    hints->initial_state = NormalState;
+    XClassHint* klass = XAllocClassHint();
+    klass->res_name = const_cast<char*>("morvane");
+    klass->res_class = const_cast<char*>("Morvane");
+    // Also names the machine, which gives the process id below its meaning.
+    XSetWMProperties(display, window, &name, &name, nullptr, 0, size, hints, klass);
+    XFree(klass);
+    XFree(hints);
+    XFree(size);
+    XFree(name.value);
+
+    XChangeProperty(display, window, atoms.netWmName, atoms.utf8String, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(caption.data()),
+                    static_cast<int>(caption.size()));
+    const long pid = getpid();
+    XChangeProperty(display, window, atoms.netWmPid, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&pid), 1);
+    Atom protocols[] = {atoms.wmDeleteWindow, atoms.netWmPing};
+    XSetWMProtocols(display, window, protocols, static_cast<int>(std::size(protocols)));
+  }
+
+  bool inside(int x, int y) const {
+    return x >= 0 && y >= 0 && x < clientWidth && y < clientHeight;
+  }
+
+  void present(const EncodedPicture& picture) {
+    const PictureSize size = decoder.sizeOf(picture);
+    if (!image || image->size() != size) {
+      image.reset();
+      image = std::make_unique<PictureImage>(display, shareMemory, size);
+    }
+    decoder.decodeInto(picture, image->pixelsToWrite());
+    if (viewable) {
+      image->put(window, gc, 0, 0, clientWidth, clientHeight);
+      XFlush(display);
+    }
+  }
+
+  // Reads what has arrived and serves the window system; input is kept for
+  // the next event pass. Returns after at most the events pending at the call.
+  void takeArrivedEvents() {
+    for (int pending = XPending(display); pending > 0; --pending) {
+      XEvent event;
+      XNextEvent(display, &event);
+      take(event);
+    }
+  }
+
+  // Waits, serving the window system, until `deadline`. Wakes only for the
+  // server's events and the deadline.
+  void serveUntil(Clock::TimePoint deadline) {
+    for (;;) {
+      takeArrivedEvents();  // also sends what Xlib holds back, before sleeping
+      const auto left = deadline - clock.now();
+      if (left <= Clock::Duration::zero()) {
+        return;
+      }
+      const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
+      const timespec timeout{
+          static_cast<time_t>(seconds.count()),
+          static_cast<long>(
+              std::chrono::duration_cast<std::chrono::nanoseconds>(left - seconds).count())};
+      pollfd connectionReadable{ConnectionNumber(display), POLLIN, 0};
+      if (ppoll(&connectionReadable, 1, &timeout, nullptr) < 0 && errno != EINTR) {
+        throw PlatformError("cannot wait for the display: " + std::string(strerror(errno)));
+      }
+    }
+  }
+
+  void take(XEvent& event) {
+    switch (event.type) {
+      case Expose:
+        if (image) {
+          image->put(window, gc, event.xexpose.x, event.xexpose.y, event.xexpose.width,
+                     event.xexpose.height);
+        }
+        break;
+      case MapNotify:
+        viewable = true;
+        if (!focusTaken) {
+          focusTaken = true;
+          // A window manager may have given the focus elsewhere meanwhile.
+          RefusedRequests refused(display);
+          XSetInputFocus(display, window, RevertToParent, CurrentTime);
+        }
+        break;
+      case UnmapNotify:
+        viewable = false;
+        break;
+      case DestroyNotify:
+        if (event.xdestroywindow.window == window) {
+          throw PlatformError("the window was destroyed by another program");
+        }
+        break;
+      case MappingNotify:
+        XRefreshKeyboardMapping(&event.xmapping);
+        break;
+      case ClientMessage:
+        takeProtocolMessage(event.xclient);
+        break;
+      case KeyPress:
+        takeKeyPress(event.xkey);
+        break;
+      case ButtonPress:
+        takeButtonPress(event.xbutton);
+        break;
+      case ButtonRelease:
+        takeButtonRelease(event.xbutton);
+        break;
+      case MotionNotify:
+        input.add({PendingInput::Kind::pointerMove, 0, event.xmotion.x, event.xmotion.y});
+        break;
+      default:
+        break;
+    }
+  }
+
+  void takeProtocolMessage(XClientMessageEvent& message) {
+    if (message.message_type != atoms.wmProtocols || message.format != 32) {
+      return;
+    }
+    const auto protocol = static_cast<Atom>(message.data.l[0]);
+    if (protocol == atoms.wmDeleteWindow) {
+      throw QuitRequested{};
+    }
+    if (protocol == atoms.netWmPing) {
+      const ::Window root = DefaultRootWindow(display);
+      message.window = root;
+      XSendEvent(display, root, False, SubstructureNotifyMask | SubstructureRedirectMask,
+                 reinterpret_cast<XEvent*>(&message));
+      XFlush(display);
+    }
+  }
+
+  void takeKeyPress(XKeyEvent& key) {
+    char typed[8] = {};
+    KeySym keysym = NoSymbol;
+    const int length = XLookupString(&key, typed, sizeof typed, &keysym, nullptr);
+    const auto character =
+        typedCharacter(std::string_view(typed, static_cast<std::size_t>(length)), keysym);
+    if (character) {
+      input.add({PendingInput::Kind::keyPress, *character, 0, 0});
+    }
+  }
+
+  void takeButtonPress(const XButtonEvent& button) {
+    if (button.button != kLeftButton) {
+      return;
+    }
+    if (doubleClicks.isSecondPress(static_cast<std::uint32_t>(button.time), button.x, button.y)) {
+      // Its first press and release have already made a click.
+      input.add({PendingInput::Kind::doubleClick, 0, 0, 0});
+      releaseEndsDoubleClick = true;
+      return;
+    }
+    leftPressedInside = inside(button.x, button.y);
+  }
+
+  void takeButtonRelease(const XButtonEvent& button) {
+    if (button.button != kLeftButton) {
+      return;
+    }
+    const bool click = !releaseEndsDoubleClick && leftPressedInside && inside(button.x, button.y);
+    releaseEndsDoubleClick = false;
+    leftPressedInside = false;
+    if (click) {
+      input.add({PendingInput::Kind::click, 0, 0, 0});
+    }
+  }
+
+  void deliver(const PendingInput& pending) {
+    switch (pending.kind) {
+      case PendingInput::Kind::click:
+        handlers->onClick();
+        break;
+      case PendingInput::Kind::doubleClick:
+        handlers->onDoubleClick();
+        break;
+      case PendingInput::Kind::keyPress:
+        handlers->onKeyPress(pending.characterCode);
+        break;
+      case PendingInput::Kind::pointerMove:
+        handlers->onPointerMove(pending.x, pending.y);
+        break;
+    }
+  }
+
+  const Clock& clock;
+  DisplayConnection connection;
+  Display* display;
+  Atoms atoms;
+  int clientWidth;
+  int clientHeight;
+  bool shareMemory;
+  ::Window window = None;
+  GC gc = nullptr;
+  Clock::Duration refresh{};
+  Clock::TimePoint nextPresent{};
+  JpegDecoder decoder;
+  std::unique_ptr<PictureImage> image;
+  const EncodedPicture* shown = nullptr;
+  bool viewable = false;
+  bool focusTaken = false;
+  EventHandlers* handlers = nullptr;
+  PendingInputQueue input;
+  DoubleClickTimer doubleClicks;
+  bool leftPressedInside = false;
+  bool releaseEndsDoubleClick = false;
+};
+
+X11Window::X11Window(const WindowLayout& layout, const Clock& clock)
+    : state_(std::make_unique<State>(layout, clock)) {}
+
+X11Window::~X11Window() = default;
+
+void X11Window::activate(EventHandlers& handlers) {
+  state_->handlers = &handlers;
+  handlers.onActivated();
+}
+
+void X11Window::showPicture(const EncodedPicture& picture) {
+  // The loop shows once a pass. Waiting here for the display's next refresh,
+  // whether or not the picture changes, keeps the fastest pace at the
+  // display's rate instead of letting the loop spin.
+  State& s = *state_;
+  const auto now = s.clock.now();
+  if (now < s.nextPresent) {
+    s.serveUntil(s.nextPresent);
+  }
+  s.nextPresent = std::max(now, s.nextPresent) + s.refresh;
+  if (&picture == s.shown) {
+    return;
+  }
+  s.present(picture);
+  s.shown = &picture;
+}
+
+void X11Window::processPendingEvents() {
+  State& s = *state_;
+  s.takeArrivedEvents();
+  s.input.handOver([&s](const PendingInput& pending) { s.deliver(pending); });
+}
+
+void X11Window::pauseUntil(Clock::TimePoint deadline) {
+  state_->serveUntil(deadline);
+}
+
+void X11Window::quit() {
+  throw QuitRequested{};
+}
+
+}  // namespace morvane::platform::x11

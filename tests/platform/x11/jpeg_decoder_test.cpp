@@ -1,0 +1,82 @@
+#include "platform/x11/jpeg_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ui/frame_set.h"
+
+namespace morvane::platform::x11 {
+namespace {
+
+constexpr PictureSize kFrameSize{1024, 768};
+
+struct Buffer {
+  explicit Buffer(PictureSize size, PixelOrder order = PixelOrder::bgrx)
+      : bytes(static_cast<std::size_t>(size.width) * size.height * 4),
+        pixels{bytes.data(), size, size.width * 4, order} {}
+  std::vector<unsigned char> bytes;
+  PixelBuffer pixels;
+};
+
+TEST(JpegDecoder, EveryFrameDecodesAtItsNaturalSize) {
+  JpegDecoder decoder;
+  Buffer buffer(kFrameSize);
+  for (const EncodedPicture& frame : ui::embeddedFrames()) {
+    EXPECT_EQ(decoder.sizeOf(frame), kFrameSize) << frame.name;
+    EXPECT_NO_THROW(decoder.decodeInto(frame, buffer.pixels)) << frame.name;
+  }
+}
+
+TEST(JpegDecoder, WritesPixelsInTheOrderTheServerTakes) {
+  // The same pixel in each order: the channels move, the values stay.
+  JpegDecoder decoder;
+  const EncodedPicture frame = ui::embeddedFrames()[3];
+  Buffer bgrx(kFrameSize, PixelOrder::bgrx);
+  Buffer rgbx(kFrameSize, PixelOrder::rgbx);
+  Buffer xrgb(kFrameSize, PixelOrder::xrgb);
+  decoder.decodeInto(frame, bgrx.pixels);
+  decoder.decodeInto(frame, rgbx.pixels);
+  decoder.decodeInto(frame, xrgb.pixels);
+  // A pixel on the mechanism, away from the black background.
+  const std::size_t at = (384 * 1024 + 512) * 4;
+  const unsigned char blue = bgrx.bytes[at], green = bgrx.bytes[at + 1], red = bgrx.bytes[at + 2];
+  EXPECT_GT(red + green + blue, 0) << "the pixel chosen is black";
+  EXPECT_EQ((std::vector<unsigned char>{rgbx.bytes[at], rgbx.bytes[at + 1], rgbx.bytes[at + 2]}),
+            (std::vector<unsigned char>{red, green, blue}));
+  EXPECT_EQ(
+      (std::vector<unsigned char>{xrgb.bytes[at + 1], xrgb.bytes[at + 2], xrgb.bytes[at + 3]}),
+      (std::vector<unsigned char>{red, green, blue}));
+}
+
+TEST(JpegDecoder, APictureThatDoesNotDecodeIsNamedInTheError) {
+  const EncodedPicture whole = ui::embeddedFrames()[7];
+  const std::vector<unsigned char> garbage(whole.jpeg.size(), 0x5a);
+  const EncodedPicture cases[] = {
+      {whole.name, whole.jpeg.first(whole.jpeg.size() / 2)},  // cut short
+      {whole.name, garbage},
+      {whole.name, {}},
+  };
+  JpegDecoder decoder;
+  Buffer buffer(kFrameSize);
+  for (const auto& broken : cases) {
+    try {
+      decoder.decodeInto(broken, buffer.pixels);
+      ADD_FAILURE() << "a broken picture of " << broken.jpeg.size() << " bytes decoded";
+    } catch (const PlatformError& error) {
+      EXPECT_EQ(std::string(error.what()).rfind("frame07 does not decode: ", 0), 0u)
+          << error.what();
+    }
+  }
+  EXPECT_NO_THROW(decoder.decodeInto(whole, buffer.pixels)) << "the decoder works again afterwards";
+}
+
+TEST(JpegDecoder, RefusesAPictureLargerThanItsBuffer) {
+  JpegDecoder decoder;
+  Buffer small({1018, 736});
+  EXPECT_THROW(decoder.decodeInto(ui::embeddedFrames()[0], small.pixels), PlatformError);
+}
+
+}  // namespace
+}  // namespace morvane::platform::x11

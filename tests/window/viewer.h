@@ -26,7 +26,11 @@ class Viewer {
   // `launcher` runs the program under another command (strace), if given.
   explicit Viewer(const std::vector<std::string>& launcher = {});
 
+  XvfbServer& server() { return *xvfb_; }
   X11Display& display() { return *display_; }
+  // Closes the test's own connection to the server, for tests that stop the
+  // server: Xlib ends any process whose connection breaks.
+  void disconnect() { display_.reset(); }
   WindowId window() const { return window_; }
   ChildProcess& program() { return *program_; }
 

@@ -183,11 +183,13 @@ struct X11Window::State {
   // server's events and the deadline.
   void serveUntil(Clock::TimePoint deadline) {
     for (;;) {
-      takeArrivedEvents();  // also sends what Xlib holds back, before sleeping
+      takeArrivedEvents();
       const auto left = deadline - clock.now();
       if (left <= Clock::Duration::zero()) {
         return;
       }
+      // Repaints and answers made above must not wait in Xlib's buffer.
+      XFlush(display);
       const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
       const timespec timeout{
           static_cast<time_t>(seconds.count()),
@@ -261,7 +263,6 @@ struct X11Window::State {
       message.window = root;
       XSendEvent(display, root, False, SubstructureNotifyMask | SubstructureRedirectMask,
                  reinterpret_cast<XEvent*>(&message));
-      XFlush(display);
     }
   }
 

@@ -1,0 +1,143 @@
+// Through the pause after each frame the window keeps serving the window
+// system, while input waits for the event pass that ends the pause. These
+// tests act during the five-second pause that follows frame 1 at start-up.
+#include <gtest/gtest.h>
+
+// Xlib after GoogleTest: its macros clash with GoogleTest's names.
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+#include <poll.h>
+#include <signal.h>
+
+#include "viewer.h"
+
+namespace morvane::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// The start-up pace: one frame every five seconds.
+constexpr auto kStartUpPause = 5s;
+// Served during the pause means long before it could have ended.
+constexpr auto kWellWithinThePause = kStartUpPause / 2;
+
+Atom atom(X11Display& display, const char* name) {
+  return XInternAtom(display.native(), name, False);
+}
+
+void sendProtocolMessage(X11Display& display, WindowId window, Atom protocol) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = atom(display, "WM_PROTOCOLS");
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(protocol);
+  event.xclient.data.l[1] = CurrentTime;
+  event.xclient.data.l[2] = static_cast<long>(window);
+  XSendEvent(display.native(), window, False, NoEventMask, &event);
+  display.sync();
+}
+
+class StartUpPause : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // Frame 0 stays up one display refresh; frame 1 then stays five seconds.
+    const auto first = viewer_.waitForFrameOtherThan(0, 20s);
+    ASSERT_EQ(first, 1) << "the loop did not start with frame 1";
+  }
+
+  // Frame 1 is still up, so the pause after it has not ended.
+  void expectStillInThePause() {
+    EXPECT_EQ(viewer_.frameShown(), 1) << "the pause ended before the window system was served";
+  }
+
+  Viewer viewer_;
+};
+
+TEST_F(StartUpPause, AnUncoveredPartIsPaintedAgainAtOnce) {
+  Display* x = viewer_.display().native();
+  const auto [left, top] = viewer_.display().rootPosition(viewer_.window());
+  const int screen = DefaultScreen(x);
+  XSetWindowAttributes attributes{};
+  attributes.override_redirect = True;
+  attributes.background_pixel = WhitePixel(x, screen);
+  const Window cover =
+      XCreateWindow(x, RootWindow(x, screen), left + 100, top + 100, 400, 300, 0, CopyFromParent,
+                    InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+  XMapRaised(x, cover);
+  viewer_.display().sync();
+  ASSERT_GT(
+      viewer_.frames().identify(viewer_.display().grabRgb(viewer_.window())).meanAbsoluteDifference,
+      kExactMatch)
+      << "the cover does not show over the window";
+
+  XDestroyWindow(x, cover);
+  viewer_.display().sync();
+  const auto repainted = waitForFrame(
+      viewer_.display(), viewer_.window(), viewer_.frames(),
+      [](const FrameMatch& m) { return m.meanAbsoluteDifference < kExactMatch; },
+      kWellWithinThePause);
+  ASSERT_TRUE(repainted.has_value()) << "the uncovered part stays unpainted";
+  EXPECT_EQ(repainted->index, 1);
+  expectStillInThePause();
+}
+
+TEST_F(StartUpPause, APingIsAnsweredAtOnce) {
+  X11Display& display = viewer_.display();
+  Display* x = display.native();
+  const Atom ping = atom(display, "_NET_WM_PING");
+  // The answer goes to the root window, where a window manager listens for it.
+  XSelectInput(x, display.root(), SubstructureNotifyMask);
+  sendProtocolMessage(display, viewer_.window(), ping);
+
+  bool answered = false;
+  const auto deadline = Clock::now() + kWellWithinThePause;
+  while (!answered && Clock::now() < deadline) {
+    if (XPending(x) == 0) {
+      pollfd connection{ConnectionNumber(x), POLLIN, 0};
+      poll(&connection, 1, 20);
+      continue;
+    }
+    XEvent event;
+    XNextEvent(x, &event);
+    answered = event.type == ClientMessage && event.xclient.window == display.root() &&
+               static_cast<Atom>(event.xclient.data.l[0]) == ping &&
+               static_cast<WindowId>(event.xclient.data.l[2]) == viewer_.window();
+  }
+  EXPECT_TRUE(answered) << "no answer to the ping";
+  expectStillInThePause();
+}
+
+TEST_F(StartUpPause, TheCloseButtonEndsTheProgramAtOnce) {
+  sendProtocolMessage(viewer_.display(), viewer_.window(),
+                      atom(viewer_.display(), "WM_DELETE_WINDOW"));
+  const auto status = viewer_.waitForExit(kWellWithinThePause);
+  ASSERT_TRUE(status.has_value()) << "still running";
+  EXPECT_EQ(status->code, 0) << status->describe();
+  EXPECT_EQ(viewer_.program().capturedStderr(), "");
+}
+
+TEST_F(StartUpPause, ALostServerEndsTheProgramAtOnceWithOneLine) {
+  const std::string displayName = viewer_.server().display();
+  viewer_.disconnect();
+  ASSERT_EQ(kill(viewer_.server().pid(), SIGKILL), 0);
+  const auto status = viewer_.waitForExit(kWellWithinThePause);
+  ASSERT_TRUE(status.has_value()) << "still running without its X server";
+  EXPECT_EQ(status->code, 1) << status->describe();
+  EXPECT_EQ(viewer_.program().capturedStderr(),
+            "morvane: lost the connection to display \"" + displayName + "\"\n");
+}
+
+TEST_F(StartUpPause, AKeyPressedDuringThePauseActsWhenItEnds) {
+  // "-" during the start-up run at frame 1: one step back and a backward run, so 23.
+  viewer_.typeKey(XK_minus);
+  EXPECT_FALSE(viewer_.waitForFrameOtherThan(1, 300ms).has_value())
+      << "the key cut the pause short";
+  const auto next = viewer_.waitForFrameOtherThan(1, 2 * kStartUpPause);
+  ASSERT_TRUE(next.has_value()) << "the animation stopped";
+  EXPECT_EQ(*next, 23);
+}
+
+}  // namespace
+}  // namespace morvane::testing

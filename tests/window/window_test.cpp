@@ -219,7 +219,8 @@ TEST(Window, KeypadKeysActLikeTheirCharacters) {
 
 TEST(Window, ClickScrubsWithThePointerAndASecondClickResumesTheRun) {
   Viewer viewer;
-  viewer.setPaceByPointer(0, 0);
+  // About 64 ms a frame: slow enough that a loaded machine's grabs see every step's direction.
+  viewer.setPaceByPointer(1017, 735);
   viewer.typeKey(XK_plus);
   expectRunning(viewer, +1);
 

@@ -98,7 +98,9 @@ struct X11Window::State {
   ~State() {
     image.reset();
     XFreeGC(display, gc);
-    XDestroyWindow(display, window);
+    if (window != None) {
+      XDestroyWindow(display, window);
+    }
   }
 
   State(const State&) = delete;
@@ -224,6 +226,7 @@ struct X11Window::State {
         break;
       case DestroyNotify:
         if (event.xdestroywindow.window == window) {
+          window = None;  // nothing left to destroy on the way out
           throw PlatformError("the window was destroyed by another program");
         }
         break;

@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 CMAKE_TEST_FLAGS := -DMORVANE_WERROR=ON -DMORVANE_BUILD_TESTS=ON
 
-.PHONY: run build test bench frames format clean
+.PHONY: run build test bench frames icons format clean
 
 run: build
 	./build/morvane
@@ -28,6 +28,9 @@ bench:
 
 frames:
 	tools/frames/make-frames.sh
+
+icons:
+	tools/icons/make-icons.sh
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

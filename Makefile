@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 CMAKE_TEST_FLAGS := -DMORVANE_WERROR=ON -DMORVANE_BUILD_TESTS=ON
 
-.PHONY: run build test bench frames icons format clean
+.PHONY: run build test package bench frames icons format clean
 
 run: build
 	./build/morvane
@@ -15,13 +15,22 @@ build:
 # Every test twice: a warnings-as-errors build, then the same under
 # AddressSanitizer and UndefinedBehaviorSanitizer.
 test:
-	tools/install-deps.sh build test
+	tools/install-deps.sh build test frames icons package
 	cmake -S . -B build $(CMAKE_TEST_FLAGS)
 	cmake --build build -j $(JOBS)
 	ctest --test-dir build --output-on-failure -j $(JOBS)
 	cmake -S . -B build-asan $(CMAKE_TEST_FLAGS) -DMORVANE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 	cmake --build build-asan -j $(JOBS)
 	ctest --test-dir build-asan --output-on-failure -j $(JOBS)
+
+# build-package/morvane_<version>_amd64.deb, built with Debian's hardening flags; and
+# build-package/morvane-<version>-windows-x86.zip when `make windows` has built the Windows program.
+package:
+	tools/install-deps.sh build package
+	cmake -S . -B build-package -DMORVANE_BUILD_TESTS=OFF -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CXXFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)"
+	cmake --build build-package -j $(JOBS) --target package windows_zip
 
 bench:
 	bench/run.sh
@@ -36,4 +45,4 @@ format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf build build-asan build-bench build-frames
+	rm -rf build build-asan build-bench build-frames build-package

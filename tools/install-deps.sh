@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a task needs, and only those that are missing.
-# Usage: tools/install-deps.sh GROUP...   (groups: build test bench frames icons package)
+# Usage: tools/install-deps.sh GROUP...   (groups: build test bench frames icons package screenshot)
 set -euo pipefail
 
 packages_for() {
@@ -11,6 +11,7 @@ packages_for() {
     frames) echo povray povray-includes libjpeg62-turbo-dev imagemagick ;;
     icons) echo imagemagick ;;
     package) echo desktop-file-utils appstream mandoc lintian dpkg-dev file ;;
+    screenshot) echo xvfb openbox x11-utils xdotool imagemagick ;;
     *) echo "install-deps: unknown group '$1'" >&2; exit 2 ;;
   esac
 }

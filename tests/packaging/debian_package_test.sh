@@ -84,8 +84,8 @@ if ! lintian --fail-on error --display-info "$deb" >"$tmp/lintian.log" 2>&1; the
 fi
 grep -E '^[EWI]: ' "$tmp/lintian.log" >&2 || true
 
-printed=$(DISPLAY= "$program" --version) || fail "the packaged morvane --version failed"
+printed=$(DISPLAY='' "$program" --version) || fail "the packaged morvane --version failed"
 [ "$printed" = "morvane $version" ] || fail "the packaged morvane --version printed '$printed'"
 
 [ "$failures" -eq 0 ] || { echo "$failures failure(s)" >&2; exit 1; }
-echo "debian package: $(basename "$deb"), depends on $(echo $depends)"
+echo "debian package: $(basename "$deb"), depends on $(tr "\n" " " <<<"$depends")"

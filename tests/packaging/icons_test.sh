@@ -15,8 +15,8 @@ fail() {
 }
 
 "$source/tools/icons/make-icons.sh" "$tmp" >/dev/null
-committed=$(cd "$source/assets/icons" && ls | sort | tr '\n' ' ')
-made=$(cd "$tmp" && ls | sort | tr '\n' ' ')
+committed=$(find "$source/assets/icons" -type f -printf '%f\n' | sort | tr '\n' ' ')
+made=$(find "$tmp" -type f -printf '%f\n' | sort | tr '\n' ' ')
 [ "$committed" = "$made" ] || fail "assets/icons holds '$committed', the tool makes '$made'"
 for file in "$tmp"/*; do
   cmp -s "$file" "$source/assets/icons/$(basename "$file")" ||

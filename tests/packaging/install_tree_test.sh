@@ -101,7 +101,7 @@ for size in 16 24 32 48 64 128 256; do
 done
 
 # The installed program answers --version without a display.
-printed=$(DISPLAY= "$root/bin/morvane" --version) || fail "installed morvane --version failed"
+printed=$(DISPLAY='' "$root/bin/morvane" --version) || fail "installed morvane --version failed"
 [ "$printed" = "morvane $version" ] || fail "installed morvane --version printed '$printed'"
 
 [ "$failures" -eq 0 ] || { echo "$failures failure(s)" >&2; exit 1; }

@@ -23,7 +23,7 @@ pe_program() {
     head -c 58 /dev/zero
     printf '\x80\x00\x00\x00'
     head -c 64 /dev/zero
-    printf "PE\\x00\\x00$machine"
+    printf '%b' "PE\\x00\\x00$machine"
     head -c 122 /dev/zero
   } >"$out"
 }
@@ -52,7 +52,7 @@ else
   cmp -s "$source/README.md" "$unpacked/README.md" || fail "the README changed"
 fi
 [ "$(ls "$tmp/out")" = morvane-1.00-windows-x86.zip ] ||
-  fail "left beside the zip: $(ls "$tmp/out" | tr '\n' ' ')"
+  fail "left beside the zip: $(find "$tmp/out" -mindepth 1 -printf '%f ')"
 
 if zip_of "$tmp/morvane64.exe"; then
   fail "zipped a 64-bit program"

@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 CMAKE_TEST_FLAGS := -DMORVANE_WERROR=ON -DMORVANE_BUILD_TESTS=ON
 
-.PHONY: run build test bench frames format clean
+.PHONY: run build test package bench frames icons format clean
 
 run: build
 	./build/morvane
@@ -15,7 +15,7 @@ build:
 # Every test twice: a warnings-as-errors build, then the same under
 # AddressSanitizer and UndefinedBehaviorSanitizer.
 test:
-	tools/install-deps.sh build test
+	tools/install-deps.sh build test frames icons package
 	cmake -S . -B build $(CMAKE_TEST_FLAGS)
 	cmake --build build -j $(JOBS)
 	ctest --test-dir build --output-on-failure -j $(JOBS)
@@ -23,14 +23,27 @@ test:
 	cmake --build build-asan -j $(JOBS)
 	ctest --test-dir build-asan --output-on-failure -j $(JOBS)
 
+# build-package/morvane_<version>_amd64.deb, built with all of Debian's hardening flags; and
+# build-package/morvane-<version>-windows-x86.zip when `make windows` has built the Windows program.
+DEB_FLAGS := DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
+package:
+	tools/install-deps.sh build package
+	cmake -S . -B build-package -DMORVANE_BUILD_TESTS=OFF -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_CXX_FLAGS="$$($(DEB_FLAGS) CXXFLAGS) $$($(DEB_FLAGS) CPPFLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$$($(DEB_FLAGS) LDFLAGS)"
+	cmake --build build-package -j $(JOBS) --target package windows_zip
+
 bench:
 	bench/run.sh
 
 frames:
 	tools/frames/make-frames.sh
 
+icons:
+	tools/icons/make-icons.sh
+
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf build build-asan build-bench build-frames
+	rm -rf build build-asan build-bench build-frames build-package

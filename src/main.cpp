@@ -1,12 +1,23 @@
+#include <cstdio>
 #include <exception>
+#include <span>
 
 #include "platform/clock.h"
 #include "platform/native_window.h"
+#include "ui/command_line.h"
 #include "ui/frame_set.h"
 #include "ui/main_window.h"
 
-int main() {
+int main(int argc, char* argv[]) {
   using namespace morvane;
+  const std::span<const char* const> commandLine(argv, static_cast<std::size_t>(argc));
+  if (const auto reply = ui::commandLineReply(commandLine)) {
+    if (std::fputs(reply->c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+      platform::reportFailure("cannot write to standard output");
+      return 1;
+    }
+    return 0;
+  }
   try {
     const platform::SteadyClock clock;
     const auto window =

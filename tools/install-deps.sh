@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a task needs, and only those that are missing.
-# Usage: tools/install-deps.sh GROUP...   (groups: build test bench frames)
+# Usage: tools/install-deps.sh GROUP...   (groups: build test bench frames icons package screenshot)
 set -euo pipefail
 
 packages_for() {
@@ -8,7 +8,10 @@ packages_for() {
     build) echo cmake make g++ pkg-config libx11-dev libxext-dev libxrandr-dev libturbojpeg0-dev ;;
     test) echo libgtest-dev xvfb libx11-dev libxtst-dev libxdamage-dev strace ;;
     bench) echo libbenchmark-dev mpv feh xdotool xvfb libx11-dev libxtst-dev ;;
-    frames) echo povray libjpeg62-turbo-dev imagemagick ;;
+    frames) echo povray povray-includes libjpeg62-turbo-dev imagemagick ;;
+    icons) echo imagemagick ;;
+    package) echo desktop-file-utils appstream mandoc lintian dpkg-dev file ;;
+    screenshot) echo xvfb openbox x11-utils xdotool imagemagick ;;
     *) echo "install-deps: unknown group '$1'" >&2; exit 2 ;;
   esac
 }

@@ -10,9 +10,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::vector<std::string> commandLine(const std::vector<std::string>& launcher) {
+std::vector<std::string> commandLine(const std::vector<std::string>& launcher,
+                                     const std::vector<std::string>& arguments) {
   std::vector<std::string> args(launcher.begin(), launcher.end());
   args.push_back(MORVANE_EXECUTABLE);
+  args.insert(args.end(), arguments.begin(), arguments.end());
   return args;
 }
 
@@ -23,10 +25,10 @@ const FrameMatcher& Viewer::frames() {
   return matcher;
 }
 
-Viewer::Viewer(const std::vector<std::string>& launcher)
+Viewer::Viewer(const std::vector<std::string>& launcher, const std::vector<std::string>& arguments)
     : xvfb_(std::make_unique<XvfbServer>()),
       display_(std::make_unique<X11Display>(xvfb_->display())) {
-  const auto args = commandLine(launcher);
+  const auto args = commandLine(launcher, arguments);
   program_ = std::make_unique<ChildProcess>(
       args.front(), std::vector<std::string>(args.begin() + 1, args.end()),
       std::map<std::string, std::string>{{"DISPLAY", xvfb_->display()}});

@@ -23,8 +23,10 @@ inline constexpr double kExactMatch = 0.01;
 // as frame numbers. Input goes through XTest, as a person's would.
 class Viewer {
  public:
-  // `launcher` runs the program under another command (strace), if given.
-  explicit Viewer(const std::vector<std::string>& launcher = {});
+  // `launcher` runs the program under another command (strace), if given;
+  // `arguments` follow the program's name.
+  explicit Viewer(const std::vector<std::string>& launcher = {},
+                  const std::vector<std::string>& arguments = {});
 
   XvfbServer& server() { return *xvfb_; }
   X11Display& display() { return *display_; }

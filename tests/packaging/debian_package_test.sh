@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# Builds the Debian package from the build tree with CPack, as `make package` does, and checks
+# it: its name and control fields, dependencies computed from the program (its run-time
+# libraries and nothing else, no development package), the same files as `cmake --install`
+# plus Debian's copyright and changelog, no lintian errors, and a program that runs.
+# Usage: debian_package_test.sh BUILD_DIR VERSION
+set -euo pipefail
+build=$1
+version=$2
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+cpack -G DEB --config "$build/CPackConfig.cmake" -B "$tmp/cpack" >"$tmp/cpack.log" 2>&1 ||
+  { cat "$tmp/cpack.log" >&2; exit 1; }
+deb=$tmp/cpack/morvane_${version}_amd64.deb
+[ -f "$deb" ] || { ls "$tmp/cpack" >&2; echo "FAIL: no $(basename "$deb")" >&2; exit 1; }
+
+field() { dpkg-deb -f "$deb" "$1"; }
+[ "$(field Package)" = morvane ] || fail "Package is '$(field Package)'"
+[ "$(field Version)" = "$version" ] || fail "Version is '$(field Version)'"
+[ "$(field Architecture)" = amd64 ] || fail "Architecture is '$(field Architecture)'"
+case "$(field Section)" in graphics | education) ;; *) fail "Section is '$(field Section)'" ;; esac
+field Maintainer | grep -qE '^[^<]+ <[^@ ]+@[^> ]+>$' || fail "Maintainer is '$(field Maintainer)'"
+[ "$(field Description | wc -l)" -ge 3 ] || fail "the description has no long part"
+
+dpkg-deb -x "$deb" "$tmp/package"
+program=$tmp/package/usr/bin/morvane
+
+# Dependencies: exactly the packages that hold the libraries the program links, so the list is
+# computed from the binary and names no build-time package.
+depends=$(field Depends | tr ',' '\n' | sed 's/(.*)//; s/[[:space:]]//g' | sort -u)
+linked=$(readelf -d "$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+[ -n "$linked" ] || fail "the packaged program links no library"
+# The package holding a library, under the path the dpkg database knows it by (with or
+# without the merged /usr).
+owner_of() {
+  local path
+  path=$(ldconfig -p | awk -v lib="$1" '$1 == lib && /x86-64/ { print $NF; exit }')
+  for candidate in "$path" "$(realpath "$path")"; do
+    if dpkg -S "$candidate" 2>/dev/null | cut -d: -f1; then
+      return
+    fi
+  done
+  echo "no package holds $1" >&2
+}
+owners=$(for library in $linked; do owner_of "$library"; done | sort -u)
+if [ "$depends" != "$owners" ]; then
+  fail "Depends is not the set of packages of the linked libraries"
+  diff <(echo "$owners") <(echo "$depends") >&2 || true
+fi
+grep -qx libturbojpeg0 <<<"$depends" || fail "no dependency on libturbojpeg0"
+for p in libx11-6 libxext6 libxrandr2; do grep -qx "$p" <<<"$depends" || fail "no dependency on $p"; done
+! grep -q "^libsdl" <<<"$depends" || fail "depends on SDL"
+if grep -- '-dev$' <<<"$depends" >&2; then
+  fail "depends on a development package"
+fi
+
+# The same files as the installed tree under /usr, with the manual page compressed, plus the
+# copyright and changelog Debian asks for.
+DESTDIR=$tmp/installed cmake --install "$build" --prefix /usr >/dev/null
+expected=$( (cd "$tmp/installed" && find . -type f | sed 's|/man1/morvane\.1$|/man1/morvane.1.gz|'
+  echo ./usr/share/doc/morvane/copyright
+  echo ./usr/share/doc/morvane/changelog.gz) | sort)
+packaged=$(cd "$tmp/package" && find . -type f | sort)
+if [ "$expected" != "$packaged" ]; then
+  fail "packaged files differ from the installed tree (< expected, > packaged):"
+  diff <(echo "$expected") <(echo "$packaged") >&2 || true
+fi
+for file in $(cd "$tmp/installed" && find . -type f ! -path ./usr/bin/morvane ! -name '*.1'); do
+  cmp -s "$tmp/installed/$file" "$tmp/package/$file" || fail "$file differs from the installed one"
+done
+zcat "$tmp/package/usr/share/man/man1/morvane.1.gz" | cmp -s - "$tmp/installed/usr/share/man/man1/morvane.1" ||
+  fail "the packaged manual page differs from the installed one"
+grep -q '^License: Expat$' "$tmp/package/usr/share/doc/morvane/copyright" ||
+  fail "the copyright file names no license"
+
+# lintian: errors fail the test; everything it says is shown.
+if ! lintian --fail-on error --display-info "$deb" >"$tmp/lintian.log" 2>&1; then
+  fail "lintian reports errors"
+fi
+grep -E '^[EWI]: ' "$tmp/lintian.log" >&2 || true
+
+printed=$(DISPLAY='' "$program" --version) || fail "the packaged morvane --version failed"
+[ "$printed" = "morvane $version" ] || fail "the packaged morvane --version printed '$printed'"
+
+[ "$failures" -eq 0 ] || { echo "$failures failure(s)" >&2; exit 1; }
+echo "debian package: $(basename "$deb"), depends on $(tr "\n" " " <<<"$depends")"

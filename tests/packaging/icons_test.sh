@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# The committed icons are what the icon tool makes from the frames today (so a changed frame or
+# tool cannot leave them stale), at every size, and the .ico holds all of those sizes.
+# Usage: icons_test.sh SOURCE_DIR
+set -euo pipefail
+source=$1
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+sizes=(16 24 32 48 64 128 256)
+
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+"$source/tools/icons/make-icons.sh" "$tmp" >/dev/null
+committed=$(find "$source/assets/icons" -type f -printf '%f\n' | sort | tr '\n' ' ')
+made=$(find "$tmp" -type f -printf '%f\n' | sort | tr '\n' ' ')
+[ "$committed" = "$made" ] || fail "assets/icons holds '$committed', the tool makes '$made'"
+for file in "$tmp"/*; do
+  cmp -s "$file" "$source/assets/icons/$(basename "$file")" ||
+    fail "assets/icons/$(basename "$file") is not what tools/icons/make-icons.sh makes"
+done
+
+for size in "${sizes[@]}"; do
+  [ "$(identify -format '%m %wx%h' "$source/assets/icons/morvane-$size.png")" = "PNG ${size}x$size" ] ||
+    fail "morvane-$size.png is $(identify -format '%m %wx%h' "$source/assets/icons/morvane-$size.png")"
+done
+in_ico=$(identify -format '%wx%h ' "$source/assets/icons/morvane.ico")
+wanted=$(for size in "${sizes[@]}"; do printf '%sx%s ' "$size" "$size"; done)
+[ "$in_ico" = "$wanted" ] || fail "morvane.ico holds $in_ico, not $wanted"
+
+[ "$failures" -eq 0 ] || { echo "$failures failure(s)" >&2; exit 1; }
+echo "icons: ${sizes[*]} pixels and the .ico, as the tool makes them"

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 // Xlib after GoogleTest: its macros clash with GoogleTest's names.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/Xdamage.h>
 #include <X11/keysym.h>
 #include <poll.h>
@@ -156,6 +158,50 @@ TEST(Window, OpensWithTheCaptionAndPlaysFromFrameZeroForward) {
     seen.push_back(next->index);
   }
   EXPECT_EQ(seen, (std::vector<int>{0, 1, 2}));
+}
+
+// What window managers, task bars and launchers read: the desktop entry's
+// StartupWMClass is "Morvane", and the fixed size, close button and pings
+// depend on the rest.
+TEST(Window, DescribesItselfToTheWindowManager) {
+  Viewer viewer;
+  Display* x = viewer.display().native();
+  const Window window = viewer.window();
+
+  XClassHint klass{};
+  ASSERT_NE(XGetClassHint(x, window, &klass), 0) << "no WM_CLASS";
+  EXPECT_STREQ(klass.res_name, "morvane");
+  EXPECT_STREQ(klass.res_class, "Morvane");
+  XFree(klass.res_name);
+  XFree(klass.res_class);
+
+  XSizeHints size{};
+  long supplied = 0;
+  ASSERT_NE(XGetWMNormalHints(x, window, &size, &supplied), 0) << "no WM_NORMAL_HINTS";
+  EXPECT_TRUE((size.flags & PMinSize) && (size.flags & PMaxSize));
+  EXPECT_EQ((std::vector<int>{size.min_width, size.min_height, size.max_width, size.max_height}),
+            (std::vector<int>{1018, 736, 1018, 736}));
+
+  Atom* protocols = nullptr;
+  int count = 0;
+  ASSERT_NE(XGetWMProtocols(x, window, &protocols, &count), 0) << "no WM_PROTOCOLS";
+  const std::vector<Atom> listed(protocols, protocols + count);
+  XFree(protocols);
+  for (const char* name : {"WM_DELETE_WINDOW", "_NET_WM_PING"}) {
+    EXPECT_NE(std::ranges::find(listed, XInternAtom(x, name, False)), listed.end()) << name;
+  }
+
+  Atom type = None;
+  int format = 0;
+  unsigned long items = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  ASSERT_EQ(XGetWindowProperty(x, window, XInternAtom(x, "_NET_WM_PID", False), 0, 1, False,
+                               XA_CARDINAL, &type, &format, &items, &after, &data),
+            Success);
+  ASSERT_EQ(items, 1u) << "no _NET_WM_PID";
+  EXPECT_EQ(*reinterpret_cast<long*>(data), viewer.program().pid());
+  XFree(data);
 }
 
 TEST(Window, KeysRunStopAndStepTheAnimation) {

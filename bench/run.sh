@@ -14,7 +14,7 @@ cmake --build build-bench -j"$(nproc)"
 echo "bench: pace of the main loop (about two minutes)" >&2
 build-bench/bench/morvane_pace_bench --benchmark_repetitions=3 \
   --benchmark_out=build-bench/pace.csv --benchmark_out_format=csv >build-bench/pace.txt
-echo "bench: program against its peers under Xvfb (about seven minutes)" >&2
+echo "bench: program against its peers under Xvfb (about eight minutes)" >&2
 table=$(build-bench/bench/morvane_bench build-bench/morvane build-bench/bench/morvane_floor \
   assets/frames build-bench/pace.csv)
 

@@ -1,7 +1,8 @@
 // Runs the program and its peers (mpv, feh) and a minimal Xlib program (the floor) on the same
-// frames, each in a fresh Xvfb, round after round with the order rotated, and prints one
-// Markdown table: time to first frame, CPU of the program plus the X server, peak memory, and
-// the pace accuracy figures measured by morvane_pace_bench.
+// frames, round after round with the order rotated, and prints one Markdown table: time to first
+// frame on one running X server and on fresh ones, CPU of the program plus the X server, peak
+// memory, how fast the program serves the window system during a pause, and the pace accuracy
+// figures measured by morvane_pace_bench.
 //
 // Usage: morvane_bench PROGRAM FLOOR_PROGRAM FRAMES_DIR [PACE_CSV]
 #include <algorithm>
@@ -21,13 +22,16 @@
 #include <thread>
 #include <vector>
 
+#include "first_frame.h"
 #include "pace_results.h"
+#include "pause_response.h"
 #include "proc_stats.h"
 #include "screen_probe.h"
 #include "support/child_process.h"
 #include "support/frame_matcher.h"
 #include "support/x11_display.h"
 #include "support/xvfb_server.h"
+#include "warm_server.h"
 
 namespace morvane::bench {
 namespace {
@@ -36,6 +40,8 @@ using namespace std::chrono_literals;
 using SteadyClock = std::chrono::steady_clock;
 
 constexpr int kFirstFrameRounds = 5;
+constexpr int kWarmServerRounds = 9;
+constexpr int kPauseResponseRounds = 5;
 constexpr int kCpuRounds = 3;
 // The program makes its start-up passes right after showing the first frame and then sets its
 // start-up pace, overriding a pace the pointer set before; the pointer moves once they are over.
@@ -45,7 +51,6 @@ constexpr auto kPaceChangeTimeout = 8s;
 constexpr auto kCpuWarmUp = 3s;
 constexpr auto kPaceWatch = 2s;
 constexpr auto kCpuWindow = 10s;
-constexpr auto kFirstFrameTimeout = 20s;
 
 // The program's pacing rule: the pointer at window pixel (px, py) sets a pause of
 // (floor(k) + 1) x 5 us between frames, with k = X * 30 * Y.
@@ -82,12 +87,6 @@ PointerPosition thirtyFramesPerSecondPosition() {
   return best;
 }
 
-struct Subject {
-  std::string name;
-  std::string executable;
-  std::vector<std::string> args;
-};
-
 // One subject running in its own X server, its first frame seen.
 struct Launched {
   testing::XvfbServer server;
@@ -107,30 +106,11 @@ std::unique_ptr<Launched> launch(const Subject& subject, const testing::FrameMat
   run->display->movePointerTo(run->display->root(), testing::XvfbServer::kScreenWidth - 1,
                               testing::XvfbServer::kScreenHeight - 1);
   run->serverResidentBeforeKib = residentKib(run->server.pid());
-  ScreenProbe probe(*run->display, matcher);
-
-  const auto start = SteadyClock::now();
-  run->child = std::make_unique<testing::ChildProcess>(
-      subject.executable, subject.args,
-      std::map<std::string, std::string>{{"DISPLAY", run->server.display()}});
-  while (true) {
-    if (const auto window = probe.windowShowingAFrame()) {
-      run->firstFrameMs =
-          std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count();
-      run->window = *window;
-      return run;
-    }
-    if (const auto status = run->child->waitForExit(0ms)) {
-      throw std::runtime_error(subject.name + " ended (" + status->describe() +
-                               ") before showing a frame; its stderr:\n" +
-                               run->child->capturedStderr());
-    }
-    if (SteadyClock::now() - start > kFirstFrameTimeout) {
-      throw std::runtime_error(subject.name + " showed no frame within 20 s; its stderr:\n" +
-                               run->child->capturedStderr());
-    }
-    std::this_thread::sleep_for(1ms);
-  }
+  auto started = startAndWaitForFirstFrame(subject, run->server.display(), *run->display, matcher);
+  run->child = std::move(started.child);
+  run->window = started.window;
+  run->firstFrameMs = started.ms;
+  return run;
 }
 
 struct CpuCase {
@@ -180,12 +160,6 @@ CpuSample measureCpu(const CpuCase& cpuCase, const testing::FrameMatcher& matche
           .peakResidentMib = peakResidentMib,
           .serverGrowthMib =
               static_cast<double>(residentKib(server) - run->serverResidentBeforeKib) / 1024};
-}
-
-template <typename T>
-std::vector<T> rotated(std::vector<T> items, int by) {
-  std::rotate(items.begin(), items.begin() + by % static_cast<int>(items.size()), items.end());
-  return items;
 }
 
 // Values by measure and subject, one per round.
@@ -305,7 +279,7 @@ int run(const std::string& programPath, const std::string& floorPath,
             << "): pause " << pauseMicroseconds(thirtyFps.x, thirtyFps.y) << " us\n";
 
   Samples samples;
-  const std::string firstFrame = "Time to first frame (ms)";
+  const std::string firstFrame = "Time to first frame, fresh server (ms)";
   const std::vector<Subject> firstFrameSubjects{program, floor, mpv(1), feh(1)};
   for (int round = 0; round <= kFirstFrameRounds; ++round) {
     for (const auto& subject : rotated(firstFrameSubjects, round)) {
@@ -315,6 +289,36 @@ int run(const std::string& programPath, const std::string& floorPath,
       if (round > 0) {
         samples.add(firstFrame, subject.name, ms);
       }
+    }
+  }
+
+  // Round 0 is each subject's warm-up launch.
+  const std::string warmFirstFrame = "Time to first frame, warm server (ms)";
+  const std::vector<Subject> warmServerSubjects{program, floor, feh(1), mpv(1)};
+  WarmServer warmServer(matcher);
+  for (int round = 0; round <= kWarmServerRounds; ++round) {
+    for (const auto& subject : rotated(warmServerSubjects, round)) {
+      const double ms = warmServer.firstFrameMs(subject);
+      std::cerr << "first frame on the warm server, round " << round
+                << (round == 0 ? " (warm-up)" : "") << ", " << subject.name << ": " << format(ms, 1)
+                << " ms\n";
+      if (round > 0) {
+        samples.add(warmFirstFrame, subject.name, ms);
+      }
+    }
+  }
+
+  const std::string pauseResponse = "Served during the start-up pause (ms)";
+  std::map<PauseAction, int> responsesAfterThePause;
+  const std::vector<PauseAction> pauseActions(std::begin(kPauseActions), std::end(kPauseActions));
+  for (int round = 0; round < kPauseResponseRounds; ++round) {
+    for (const auto action : rotated(pauseActions, round)) {
+      const auto response = measurePauseResponse(action, program, matcher);
+      std::cerr << "pause, round " << round << ", " << describe(action) << ": "
+                << format(response.ms, 1) << " ms"
+                << (response.duringThePause ? "" : ", after the pause had ended") << "\n";
+      samples.add(pauseResponse, describe(action), response.ms);
+      responsesAfterThePause[action] += response.duringThePause ? 0 : 1;
     }
   }
 
@@ -354,22 +358,36 @@ int run(const std::string& programPath, const std::string& floorPath,
     }
     return values;
   };
+  const auto ratioToPeers = [&](const std::string& measure, const std::string& name) {
+    return medianRatio(samples.of(measure, name), peers(measure, {"mpv", "feh"}));
+  };
+  const auto addFirstFrameRows = [&](const std::string& measure, const std::string& target) {
+    table.add(measure, "morvane", samples.of(measure, "morvane"), 1,
+              ratioToPeers(measure, "morvane"), target);
+    for (const std::string name : {"floor", "mpv", "feh"}) {
+      table.add(measure, name, samples.of(measure, name), 1, ratioToPeers(measure, name), "");
+    }
+  };
+  const auto& warm = samples.of(warmFirstFrame, "morvane");
+  const auto warmVsFloor = medianRatio(warm, peers(warmFirstFrame, {"floor"}));
+  const auto warmVsFeh = medianRatio(warm, peers(warmFirstFrame, {"feh"}));
+  addFirstFrameRows(
+      warmFirstFrame,
+      "≤ 1.25× floor (" + format(warmVsFloor.value_or(0), 2) + "×), ≤ 0.7× feh (" +
+          format(warmVsFeh.value_or(0), 2) + "×): " +
+          verdict(warmVsFloor.value_or(kNoRatio) <= 1.25 && warmVsFeh.value_or(kNoRatio) <= 0.7));
   const auto& ttff = samples.of(firstFrame, "morvane");
   const auto ttffVsPeers = medianRatio(ttff, peers(firstFrame, {"mpv", "feh"}));
   const auto ttffVsFloor = medianRatio(ttff, peers(firstFrame, {"floor"}));
-  table.add(
-      firstFrame, "morvane", ttff, 1, ttffVsPeers,
+  addFirstFrameRows(
+      firstFrame,
       "≤ 1× best peer, ≤ 1.5× floor (" + format(ttffVsFloor.value_or(0), 2) + "×): " +
           verdict(ttffVsPeers.value_or(kNoRatio) <= 1.0 && ttffVsFloor.value_or(kNoRatio) <= 1.5));
-  for (const std::string name : {"floor", "mpv", "feh"}) {
-    table.add(firstFrame, name, samples.of(firstFrame, name), 1,
-              medianRatio(samples.of(firstFrame, name), peers(firstFrame, {"mpv", "feh"})), "");
-  }
 
   const auto& startUp = samples.of(cpu, cpuCases[0].name);
   table.add(cpu, cpuCases[0].name, startUp, 2,
             medianRatio(startUp, peers(cpu, {"mpv, 1 fps", "feh, 1 fps"})),
-            "≤ 0.5 %: " + verdict(median(startUp) <= 0.5));
+            "≤ 0.2 %: " + verdict(median(startUp) <= 0.2));
   const auto& thirty = samples.of(cpu, cpuCases[1].name);
   const auto thirtyVsMpv = medianRatio(thirty, peers(cpu, {"mpv, 30 fps"}));
   table.add(cpu, cpuCases[1].name, thirty, 2,
@@ -378,7 +396,7 @@ int run(const std::string& programPath, const std::string& floorPath,
                 "×): " + verdict(thirtyVsMpv.value_or(kNoRatio) <= 0.5));
   const auto& fastest = samples.of(cpu, cpuCases[2].name);
   table.add(cpu, cpuCases[2].name, fastest, 2, std::nullopt,
-            "well under 25 %: " + verdict(median(fastest) < 25));
+            "≤ 10 %: " + verdict(median(fastest) <= 10));
   for (size_t i = 3; i < cpuCases.size(); ++i) {
     table.add(cpu, cpuCases[i].name, samples.of(cpu, cpuCases[i].name), 2, std::nullopt, "");
   }
@@ -396,12 +414,21 @@ int run(const std::string& programPath, const std::string& floorPath,
     const bool isProgram = name == memoryCases.front();
     table.add(memory, name, samples.of(memory, name), 1,
               medianRatio(samples.of(memory, name), peers(memory, {"mpv, 30 fps", "feh, 30 fps"})),
-              isProgram ? "≤ feh (" + format(peakVsFeh.value_or(0), 2) +
-                              "×): " + verdict(peakVsFeh.value_or(kNoRatio) <= 1.0)
+              isProgram ? "≤ 0.75× feh (" + format(peakVsFeh.value_or(0), 2) +
+                              "×): " + verdict(peakVsFeh.value_or(kNoRatio) <= 0.75)
                         : "");
   }
   for (const auto& name : memoryCases) {
     table.add(serverGrowth, name, samples.of(serverGrowth, name), 1, std::nullopt, "");
+  }
+
+  for (const auto action : pauseActions) {
+    const auto& responses = samples.of(pauseResponse, describe(action));
+    const int late = responsesAfterThePause[action];
+    table.add(pauseResponse, describe(action), responses, 1, std::nullopt,
+              "≤ 50 ms, during the pause" +
+                  (late > 0 ? " (" + std::to_string(late) + " came after it)" : std::string()) +
+                  ": " + verdict(late == 0 && median(responses) <= 50));
   }
 
   if (paceCsv) {

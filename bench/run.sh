@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the program and the benchmark's own programs in release mode into build-bench/, runs the
 # pace benchmark and then the program against its peers, prints one table and keeps it, with the
-# machine it ran on, in bench/RESULTS.md. Takes about ten minutes; reports, never fails on a
-# figure.
+# machine it ran on, in bench/RESULTS.md; bench/README.md tells how to read it. Takes about ten
+# minutes; reports, never fails on a figure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,7 +14,7 @@ cmake --build build-bench -j"$(nproc)"
 echo "bench: pace of the main loop (about two minutes)" >&2
 build-bench/bench/morvane_pace_bench --benchmark_repetitions=3 \
   --benchmark_out=build-bench/pace.csv --benchmark_out_format=csv >build-bench/pace.txt
-echo "bench: program against its peers under Xvfb (about seven minutes)" >&2
+echo "bench: program against its peers under Xvfb (about eight minutes)" >&2
 table=$(build-bench/bench/morvane_bench build-bench/morvane build-bench/bench/morvane_floor \
   assets/frames build-bench/pace.csv)
 
@@ -27,6 +27,6 @@ cpu_model=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
   echo
   echo "$table"
   echo
-  cat bench/results-notes.md
+  echo "How each figure is measured and how to read the table: [bench/README.md](README.md)."
 } >bench/RESULTS.md
 echo "$table"

@@ -1,0 +1,48 @@
+#include "first_frame.h"
+
+#include <chrono>
+#include <map>
+#include <stdexcept>
+#include <thread>
+
+#include "screen_probe.h"
+
+namespace morvane::bench {
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+constexpr auto kFirstFrameTimeout = std::chrono::seconds(20);
+
+}  // namespace
+
+FirstFrame startAndWaitForFirstFrame(const Subject& subject, const std::string& displayName,
+                                     testing::X11Display& probe,
+                                     const testing::FrameMatcher& matcher) {
+  ScreenProbe screen(probe, matcher);
+  FirstFrame started;
+  const auto start = SteadyClock::now();
+  started.child = std::make_unique<testing::ChildProcess>(
+      subject.executable, subject.args,
+      std::map<std::string, std::string>{{"DISPLAY", displayName}});
+  while (true) {
+    if (const auto window = screen.windowShowingAFrame()) {
+      started.ms = std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count();
+      started.window = *window;
+      return started;
+    }
+    if (const auto status = started.child->waitForExit(std::chrono::milliseconds(0))) {
+      throw std::runtime_error(subject.name + " ended (" + status->describe() +
+                               ") before showing a frame; its stderr:\n" +
+                               started.child->capturedStderr());
+    }
+    if (SteadyClock::now() - start > kFirstFrameTimeout) {
+      throw std::runtime_error(subject.name + " showed no frame within 20 s; its stderr:\n" +
+                               started.child->capturedStderr());
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+}  // namespace morvane::bench

@@ -1,0 +1,41 @@
+#include "warm_server.h"
+
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
+namespace morvane::bench {
+
+namespace {
+
+constexpr auto kWindowsGoneTimeout = std::chrono::seconds(5);
+
+}  // namespace
+
+WarmServer::WarmServer(const testing::FrameMatcher& matcher)
+    : matcher_(matcher), probe_(server_.display()) {
+  // Off every window, so that it sets no pace.
+  probe_.movePointerTo(probe_.root(), testing::XvfbServer::kScreenWidth - 1,
+                       testing::XvfbServer::kScreenHeight - 1);
+}
+
+double WarmServer::firstFrameMs(const Subject& subject) {
+  // The subject ends with the value that started it (SIGTERM, SIGKILL a second later if need be)
+  // and its windows go once the server notices.
+  const double ms = startAndWaitForFirstFrame(subject, server_.display(), probe_, matcher_).ms;
+  waitUntilNoWindowShows(subject);
+  return ms;
+}
+
+// Otherwise the next subject's probe could see this one's frame.
+void WarmServer::waitUntilNoWindowShows(const Subject& subject) {
+  const auto deadline = std::chrono::steady_clock::now() + kWindowsGoneTimeout;
+  while (!probe_.viewableTopLevelWindows().empty()) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      throw std::runtime_error(subject.name + "'s windows stayed on the screen after it ended");
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+}  // namespace morvane::bench

@@ -16,8 +16,10 @@ constexpr std::size_t kLongestNameShown = 80;
 
 // Xlib's handlers are plain functions, so what they need lives here.
 std::string gDisplayName;
-int gRefusedCount = 0;
+// While refusesAny waits, refusals of the requests from this serial on are counted.
 bool gCountingRefusals = false;
+unsigned long gFirstCountedRequest = 0;
+int gRefusedCount = 0;
 
 // Xlib may be in the middle of a request, holding its lock, when it calls
 // these: nothing may unwind through it, so the program ends right here.
@@ -27,7 +29,7 @@ int onConnectionLost(Display*) {
 }
 
 int onRequestRefused(Display* display, XErrorEvent* error) {
-  if (gCountingRefusals) {
+  if (gCountingRefusals && error->serial >= gFirstCountedRequest) {
     ++gRefusedCount;
     return 0;
   }
@@ -80,19 +82,13 @@ bool DisplayConnection::isLocal() const {
          address.ss_family == AF_UNIX;
 }
 
-RefusedRequests::RefusedRequests(_XDisplay* display) : display_(display) {
-  XSync(display_, False);
+bool refusesAny(_XDisplay* display, const std::function<void()>& send) {
+  gFirstCountedRequest = NextRequest(display);
   gRefusedCount = 0;
   gCountingRefusals = true;
-}
-
-RefusedRequests::~RefusedRequests() {
-  XSync(display_, False);
+  send();
+  XSync(display, False);
   gCountingRefusals = false;
-}
-
-bool RefusedRequests::any() {
-  XSync(display_, False);
   return gRefusedCount > 0;
 }
 

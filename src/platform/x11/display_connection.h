@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 // Xlib's Display, kept out of callers' headers.
@@ -27,21 +28,10 @@ class DisplayConnection {
   _XDisplay* display_;
 };
 
-// While one exists, requests the server refuses are counted here instead of
-// ending the program: for requests whose failure has a fallback.
-class RefusedRequests {
- public:
-  explicit RefusedRequests(_XDisplay* display);
-  ~RefusedRequests();
-  RefusedRequests(const RefusedRequests&) = delete;
-  RefusedRequests& operator=(const RefusedRequests&) = delete;
-
-  // Waits for the server to answer every request so far; true if it refused any.
-  bool any();
-
- private:
-  _XDisplay* display_;
-};
+// Makes the requests that `send` makes and waits for the server's answer:
+// true if it refused any of them. Those refusals do not end the program: the
+// requests have a fallback.
+bool refusesAny(_XDisplay* display, const std::function<void()>& send);
 
 // The display's name as it can stand in one line of text: quoted, control
 // characters escaped, and cut short when it is very long.

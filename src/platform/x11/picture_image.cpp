@@ -62,8 +62,7 @@ PictureImage::PictureImage(Display* display, bool shareMemory, PictureSize size)
         segment->info.readOnly = True;
         bool attached = false;
         if (segment->info.shmaddr != reinterpret_cast<char*>(-1)) {
-          RefusedRequests refused(display);
-          attached = XShmAttach(display, &segment->info) && !refused.any();
+          attached = !refusesAny(display, [&] { XShmAttach(display, &segment->info); });
         }
         // Marked for removal at once, so the segment goes with the last of
         // the two processes even if either dies.

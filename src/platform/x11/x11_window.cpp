@@ -22,7 +22,7 @@
 //            XShmPutImage returns; the next picture is decoded into it only
 //            after a round trip.
 // 2026-12-13 Without a window manager nobody gives the window the keyboard
-//            focus, so it takes the focus when it is first mapped.
+//            focus, so it takes the focus once it is first painted.
 // 2026-12-13 The window has no background, so the server does not clear an
 //            exposed part before the picture is put there again.
 #include "platform/x11/x11_window.h"
@@ -74,6 +74,10 @@ Atoms internAtoms(Display* display) {
   return {atoms[0], atoms[1], atoms[2], atoms[3], atoms[4], atoms[5]};
 }
 
+Clock::Duration refreshInterval(double rate) {
+  return std::chrono::duration_cast<Clock::Duration>(std::chrono::duration<double>(1 / rate));
+}
+
 bool sharedMemoryUsable(const DisplayConnection& connection) {
   return connection.isLocal() && XShmQueryExtension(connection.get());
 }
@@ -89,8 +93,7 @@ struct X11Window::State {
         clientHeight(layout.clientHeight),
         shareMemory(sharedMemoryUsable(connection)) {
     createWindow(layout);
-    const double rate = refreshRateAt(display, 0, 0).value_or(kFallbackRefreshRate);
-    refresh = std::chrono::duration_cast<Clock::Duration>(std::chrono::duration<double>(1 / rate));
+    refresh = refreshInterval(kFallbackRefreshRate);
     XMapWindow(display, window);
     XFlush(display);
   }
@@ -137,8 +140,20 @@ struct X11Window::State {
     XClassHint* klass = XAllocClassHint();
     klass->res_name = const_cast<char*>("morvane");
     klass->res_class = const_cast<char*>("Morvane");
-    // Also names the machine, which gives the process id below its meaning.
-    XSetWMProperties(display, window, &name, &name, nullptr, 0, size, hints, klass);
+    XSetWMName(display, window, &name);
+    XSetWMIconName(display, window, &name);
+    XSetWMNormalHints(display, window, size);
+    XSetWMHints(display, window, hints);
+    XSetClassHint(display, window, klass);
+    // Names the machine, which gives the process id below its meaning.
+    XTextProperty machine{};
+    char host[256] = {};
+    char* hostText = host;
+    if (gethostname(host, sizeof host - 1) == 0 &&
+        XStringListToTextProperty(&hostText, 1, &machine)) {
+      XSetWMClientMachine(display, window, &machine);
+      XFree(machine.value);
+    }
     XFree(klass);
     XFree(hints);
     XFree(size);
@@ -211,15 +226,13 @@ struct X11Window::State {
           image->put(window, gc, event.xexpose.x, event.xexpose.y, event.xexpose.width,
                      event.xexpose.height);
         }
+        if (!settledIn) {
+          XFlush(display);
+          settleIn();
+        }
         break;
       case MapNotify:
         viewable = true;
-        if (!focusTaken) {
-          focusTaken = true;
-          // A window manager may have given the focus elsewhere meanwhile.
-          RefusedRequests refused(display);
-          XSetInputFocus(display, window, RevertToParent, CurrentTime);
-        }
         break;
       case UnmapNotify:
         viewable = false;
@@ -251,6 +264,15 @@ struct X11Window::State {
       default:
         break;
     }
+  }
+
+  // What waits until the window is first painted, so that the first picture
+  // waits for no round trip it can do without.
+  void settleIn() {
+    settledIn = true;
+    // Refused if a window manager has unmapped the window meanwhile; it gives the focus then.
+    refusesAny(display, [this] { XSetInputFocus(display, window, RevertToParent, CurrentTime); });
+    refresh = refreshInterval(refreshRateAt(display, 0, 0).value_or(kFallbackRefreshRate));
   }
 
   void takeProtocolMessage(XClientMessageEvent& message) {
@@ -337,7 +359,7 @@ struct X11Window::State {
   std::unique_ptr<PictureImage> image;
   const EncodedPicture* shown = nullptr;
   bool viewable = false;
-  bool focusTaken = false;
+  bool settledIn = false;
   EventHandlers* handlers = nullptr;
   PendingInputQueue input;
   DoubleClickTimer doubleClicks;

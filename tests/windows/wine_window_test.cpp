@@ -7,9 +7,15 @@
 #include <X11/extensions/Xdamage.h>
 #include <X11/keysym.h>
 #include <poll.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <limits>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "wine_viewer.h"
@@ -260,8 +266,47 @@ TEST(WineWindow, ClickScrubsWithThePointerAndASecondClickResumesTheRun) {
     frame = expected;
   }
 
+  // Held down, the button keeps the pointer's moves coming from outside the window: above it
+  // they are negative, so up there is a step back. A release outside makes no click.
+  viewer.display().pressButton(kLeftButton);
+  // As a person's hand would, the pointer leaves a moment after the press: Windows sends a move
+  // to the window that holds the pointer when the move is made, and the window takes it when it
+  // sees the press.
+  std::this_thread::sleep_for(200ms);
+  viewer.display().movePointerTo(viewer.window(), 120, -10);
+  const auto above = viewer.waitForFrameOtherThan(frame, 5s);
+  ASSERT_TRUE(above.has_value()) << "a move above the window did not step";
+  EXPECT_EQ(*above, back(frame));
+  frame = viewer.settledFrame();
+  viewer.display().releaseButton(kLeftButton);
+  viewer.display().movePointerTo(viewer.window(), 120, 400);  // still scrubbing
+  const auto below = viewer.waitForFrameOtherThan(frame, 5s);
+  ASSERT_TRUE(below.has_value()) << "the release outside the window ended scrub mode";
+  EXPECT_EQ(*below, forward(frame));
+  EXPECT_EQ(viewer.settledFrame(), forward(frame));
+
   viewer.display().click(kLeftButton);  // speed mode, the forward run again
   expectRunning(viewer, +1);
+}
+
+TEST(WineWindow, APressDuringAPauseTakesThePointerAtOnce) {
+  WineViewer viewer;
+  // The loop runs at the start-up pace: five seconds a frame. The pointer rests where Xvfb put
+  // it, over the window.
+  const auto running = viewer.waitForFrameOtherThan(0, 10s);
+  ASSERT_TRUE(running.has_value()) << "the loop never started";
+
+  // Pressed and dragged out to the left within the pause: the move arrives with a negative X,
+  // which makes the pause negative, no count at all, and the animation runs at the display's
+  // rate from the pass that ends this pause on.
+  viewer.display().pressButton(kLeftButton);
+  std::this_thread::sleep_for(200ms);
+  viewer.display().movePointerTo(viewer.window(), -3, 300);
+  const auto afterPause = viewer.waitForFrameOtherThan(*running, 10s);
+  ASSERT_TRUE(afterPause.has_value()) << "the animation does not move";
+  const auto next = viewer.waitForFrameOtherThan(*afterPause, 2s);
+  EXPECT_TRUE(next.has_value()) << "the move outside the window did not reach the program";
+  viewer.display().releaseButton(kLeftButton);
 }
 
 enum class QuitBy { escape, doubleClick, closeButton };
@@ -298,7 +343,7 @@ TEST_P(WineQuitting, EndsTheProgramWithStatusZero) {
       pressCloseButton(viewer.display(), viewer.window());
       break;
   }
-  // Handled in the event pass that ends the start-up pause of five seconds.
+  // Handled in a start-up pass or, at the latest, the event pass that ends the first pause.
   const auto status = viewer.program().waitForExit(15s);
   ASSERT_TRUE(status.has_value()) << "still running";
   EXPECT_EQ(status->code, 0) << status->describe() << ": " << viewer.program().capturedStderr();
@@ -318,6 +363,53 @@ INSTANTIATE_TEST_SUITE_P(Paths, WineQuitting,
                            }
                            return "";
                          });
+
+}  // namespace
+}  // namespace morvane::testing
+
+namespace morvane::testing {
+namespace {
+
+// The program with frame 0 no longer a JPEG file: its first two bytes, the start-of-image
+// marker, overwritten.
+std::filesystem::path programWithBrokenFrameZero() {
+  const auto read = [](const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  };
+  std::string program = read(MORVANE_PROGRAM);
+  const std::string frame = read(std::filesystem::path(MORVANE_FRAMES_DIR) / "frame00.jpg");
+  const auto at = program.find(frame);
+  if (frame.empty() || at == std::string::npos) {
+    throw std::runtime_error("frame 0 is not in the program");
+  }
+  program[at] = program[at + 1] = '\0';
+  const auto path = std::filesystem::temp_directory_path() /
+                    ("morvane-broken-frame-" + std::to_string(getpid()) + ".exe");
+  std::ofstream(path, std::ios::binary) << program;
+  return path;
+}
+
+TEST(WineFailure, APictureThatDoesNotDecodeShowsAMessageBoxAndEndsWithStatusOne) {
+  const auto broken = programWithBrokenFrameZero();
+  XvfbServer xvfb;
+  X11Display display(xvfb.display());
+  ChildProcess program(MORVANE_WINE64, {broken.string()}, wineEnvironment(xvfb.display()));
+
+  const auto box = display.findWindowByTitle("Morvane", 60s);
+  std::filesystem::remove(broken);
+  ASSERT_TRUE(box.has_value()) << "no message box: " << program.capturedStderr();
+  EXPECT_FALSE(display.findWindowByTitle(kCaption, 0ms).has_value())
+      << "the main window is still open beside the message box";
+  EXPECT_FALSE(program.waitForExit(500ms).has_value()) << "ended before the box was answered";
+
+  // Without a window manager the keyboard follows the pointer.
+  display.movePointerTo(*box, 10, 10);
+  display.typeKeysym(XK_Return);
+  const auto status = program.waitForExit(15s);
+  ASSERT_TRUE(status.has_value()) << "still running after the box was answered";
+  EXPECT_EQ(status->code, 1) << status->describe();
+}
 
 }  // namespace
 }  // namespace morvane::testing

@@ -7,7 +7,7 @@
 namespace morvane::platform {
 namespace {
 
-constexpr int kBytesPerPixel = 4;
+constexpr UINT kBytesPerPixel = 3;
 
 // Calls `make` with the address of a fresh interface pointer and takes ownership of what it
 // puts there; throws PlatformError with `what` when it fails.
@@ -50,49 +50,51 @@ WicDecoder::~WicDecoder() {
   }
 }
 
-WicDecoder::Pixels WicDecoder::decode(const EncodedPicture& picture) {
+DecodedPicture WicDecoder::decode(const EncodedPicture& picture) const {
   const std::string what = "cannot decode " + std::string(picture.name);
+  const auto check = [&what](HRESULT result) {
+    if (FAILED(result)) {
+      throw PlatformError(describeComFailure(what, result));
+    }
+  };
   IWICImagingFactory& factory = *factory_;
 
   const auto stream =
       made<IWICStream>([&](IWICStream** out) { return factory.CreateStream(out); }, what);
-  HRESULT result = stream->InitializeFromMemory(const_cast<BYTE*>(picture.jpeg.data()),
-                                                static_cast<DWORD>(picture.jpeg.size()));
-  if (FAILED(result)) {
-    throw PlatformError(describeComFailure(what, result));
-  }
+  check(stream->InitializeFromMemory(const_cast<BYTE*>(picture.jpeg.data()),
+                                     static_cast<DWORD>(picture.jpeg.size())));
   // Asking for the JPEG decoder by name skips probing every installed codec.
   const auto decoder = made<IWICBitmapDecoder>(
       [&](IWICBitmapDecoder** out) {
         return factory.CreateDecoder(GUID_ContainerFormatJpeg, nullptr, out);
       },
       what);
-  result = decoder->Initialize(stream.get(), WICDecodeMetadataCacheOnDemand);
-  if (FAILED(result)) {
-    throw PlatformError(describeComFailure(what, result));
-  }
+  check(decoder->Initialize(stream.get(), WICDecodeMetadataCacheOnDemand));
   const auto frame = made<IWICBitmapFrameDecode>(
       [&](IWICBitmapFrameDecode** out) { return decoder->GetFrame(0, out); }, what);
-  const auto converter = made<IWICFormatConverter>(
-      [&](IWICFormatConverter** out) { return factory.CreateFormatConverter(out); }, what);
-  result = converter->Initialize(frame.get(), GUID_WICPixelFormat32bppBGR, WICBitmapDitherTypeNone,
-                                 nullptr, 0.0, WICBitmapPaletteTypeCustom);
+
+  // A colour JPEG decodes to 24-bit BGR as it is; only other kinds need converting.
+  WICPixelFormatGUID format{};
+  check(frame->GetPixelFormat(&format));
+  IWICBitmapSource* source = frame.get();
+  ComPointer<IWICFormatConverter> converter;
+  if (!IsEqualGUID(format, GUID_WICPixelFormat24bppBGR)) {
+    converter = made<IWICFormatConverter>(
+        [&](IWICFormatConverter** out) { return factory.CreateFormatConverter(out); }, what);
+    check(converter->Initialize(frame.get(), GUID_WICPixelFormat24bppBGR, WICBitmapDitherTypeNone,
+                                nullptr, 0.0, WICBitmapPaletteTypeCustom));
+    source = converter.get();
+  }
+
   UINT width = 0;
   UINT height = 0;
-  if (SUCCEEDED(result)) {
-    result = converter->GetSize(&width, &height);
-  }
-  if (FAILED(result)) {
-    throw PlatformError(describeComFailure(what, result));
-  }
-  const UINT stride = width * kBytesPerPixel;
-  buffer_.resize(std::size_t{stride} * height);
-  result =
-      converter->CopyPixels(nullptr, stride, static_cast<UINT>(buffer_.size()), buffer_.data());
-  if (FAILED(result)) {
-    throw PlatformError(describeComFailure(what, result));
-  }
-  return {buffer_.data(), static_cast<int>(width), static_cast<int>(height)};
+  check(source->GetSize(&width, &height));
+  const UINT stride = (width * kBytesPerPixel + 3) / 4 * 4;
+  DecodedPicture decoded{static_cast<int>(width), static_cast<int>(height),
+                         std::vector<unsigned char>(std::size_t{stride} * height)};
+  check(source->CopyPixels(nullptr, stride, static_cast<UINT>(decoded.pixels.size()),
+                           decoded.pixels.data()));
+  return decoded;
 }
 
 }  // namespace morvane::platform

@@ -16,19 +16,18 @@ struct ComRelease {
 template <class Interface>
 using ComPointer = std::unique_ptr<Interface, ComRelease>;
 
-// Decodes pictures with the Windows Imaging Component, one at a time into a
-// buffer that is reused. Joins this thread to a COM apartment for as long as
-// it lives, as WIC needs.
+// A decoded picture as a 24-bit DIB holds it: blue, green, red, top row first,
+// each row padded to a multiple of four bytes.
+struct DecodedPicture {
+  int width = 0;
+  int height = 0;
+  std::vector<unsigned char> pixels;
+};
+
+// Decodes pictures with the Windows Imaging Component. Joins this thread to a
+// COM apartment for as long as it lives, as WIC needs.
 class WicDecoder {
  public:
-  // 32 bits a pixel, top row first: blue, green, red and an unused byte, in
-  // memory order, as a 32-bit DIB has them.
-  struct Pixels {
-    const unsigned char* data = nullptr;
-    int width = 0;
-    int height = 0;
-  };
-
   // Throws PlatformError when WIC is not there.
   WicDecoder();
   ~WicDecoder();
@@ -36,12 +35,11 @@ class WicDecoder {
   WicDecoder& operator=(const WicDecoder&) = delete;
 
   // Throws PlatformError naming the picture when it does not decode.
-  Pixels decode(const EncodedPicture& picture);
+  DecodedPicture decode(const EncodedPicture& picture) const;
 
  private:
   bool comJoined_ = false;
   ComPointer<IWICImagingFactory> factory_;
-  std::vector<unsigned char> buffer_;
 };
 
 }  // namespace morvane::platform

@@ -1,7 +1,7 @@
 // The window on the Win32 API: a fixed-size top-level window whose client area
 // holds the picture area, a child window that keeps the keyboard focus and
-// takes the pointer. Frames are decoded by the Windows Imaging Component when
-// shown and drawn as a 32-bit DIB.
+// takes the pointer. Frames are decoded by the Windows Imaging Component the
+// first time they are shown, kept, and drawn as 24-bit DIBs.
 //
 // Input reaches the handlers from the event pass's own loop, never from inside
 // a window procedure: a quit unwinds by exception, and no exception may cross
@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <type_traits>
+#include <unordered_map>
 
 #include "platform/native_window.h"
 #include "platform/win32/pause_timer.h"
@@ -128,8 +129,11 @@ class Win32Window final : public Window {
   Clock::Duration refresh_{};
   Clock::TimePoint nextPresent_{};
   EventHandlers* handlers_ = nullptr;
+  // Decoding takes WIC 12 to 20 ms a frame under Wine, too long to repeat at the
+  // display's rate; kept decoded, the 24 frames take 57 MB.
+  std::unordered_map<const EncodedPicture*, DecodedPicture> decoded_;
   const EncodedPicture* shown_ = nullptr;
-  WicDecoder::Pixels shownPixels_;
+  const DecodedPicture* shownPixels_ = nullptr;
   bool leftPressedInside_ = false;
   std::optional<POINT> lastPointer_;
   // Set by the main window's procedure, acted on once it has returned.
@@ -186,7 +190,11 @@ void Win32Window::showPicture(const EncodedPicture& picture) {
   if (&picture == shown_) {
     return;
   }
-  shownPixels_ = decoder_.decode(picture);
+  auto found = decoded_.find(&picture);
+  if (found == decoded_.end()) {
+    found = decoded_.emplace(&picture, decoder_.decode(picture)).first;
+  }
+  shownPixels_ = &found->second;
   shown_ = &picture;
   HDC context = GetDC(pictureArea_);
   if (context == nullptr) {
@@ -233,17 +241,17 @@ void Win32Window::fitClientArea() {
 void Win32Window::draw(HDC context) {
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = shownPixels_.width;
-  info.bmiHeader.biHeight = -shownPixels_.height;  // top row first
+  info.bmiHeader.biWidth = shownPixels_->width;
+  info.bmiHeader.biHeight = -shownPixels_->height;  // top row first
   info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biBitCount = 24;
   info.bmiHeader.biCompression = BI_RGB;
   // Natural size from the top-left corner; the area cuts off what does not fit.
   // The count of lines it returns is no sign of failure: it may be 0 when
   // nothing of the window is visible.
-  const auto height = static_cast<UINT>(shownPixels_.height);
-  SetDIBitsToDevice(context, 0, 0, static_cast<DWORD>(shownPixels_.width), height, 0, 0, 0, height,
-                    shownPixels_.data, &info, DIB_RGB_COLORS);
+  const auto height = static_cast<UINT>(shownPixels_->height);
+  SetDIBitsToDevice(context, 0, 0, static_cast<DWORD>(shownPixels_->width), height, 0, 0, 0, height,
+                    shownPixels_->pixels.data(), &info, DIB_RGB_COLORS);
 }
 
 void Win32Window::paint(HWND area) {
@@ -252,7 +260,7 @@ void Win32Window::paint(HWND area) {
   if (context == nullptr) {
     return;
   }
-  if (shownPixels_.data != nullptr) {
+  if (shownPixels_ != nullptr) {
     draw(context);
   } else {
     FillRect(context, &painting.rcPaint, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
@@ -288,6 +296,14 @@ void Win32Window::serveWindowSystem() {
   while (PeekMessageW(&message, mainWindow_.get(), WM_NCMOUSEMOVE, WM_NCXBUTTONDBLCLK, PM_REMOVE)) {
     dispatch(message);
   }
+  // A press on the picture area takes the pointer at once, not in the next event
+  // pass: Windows sends each move to the window under the pointer or holding it
+  // when the move is made, so moves out of the window made during the pause would
+  // otherwise be lost. The press itself stays queued for the event pass.
+  if (GetCapture() != pictureArea_ &&
+      PeekMessageW(&message, pictureArea_, WM_LBUTTONDOWN, WM_LBUTTONDOWN, PM_NOREMOVE)) {
+    SetCapture(pictureArea_);
+  }
   actOnWindowProcedures();
 }
 
@@ -309,8 +325,8 @@ bool Win32Window::deliverInput(const MSG& message) {
       handlers_->onKeyPress(static_cast<std::uint16_t>(message.wParam));
       return true;
     case WM_MOUSEMOVE:
-      // Windows also reports a move when the pointer stays where it was (a
-      // window appearing under it, a click); only real moves are delivered.
+      // Windows also reports a move when the pointer stays where it was and a
+      // window appears or moves under it; only real moves are delivered.
       if (lastPointer_ && lastPointer_->x == at.x && lastPointer_->y == at.y) {
         return true;
       }

@@ -247,8 +247,9 @@ void Win32Window::draw(HDC context) {
   info.bmiHeader.biBitCount = 24;
   info.bmiHeader.biCompression = BI_RGB;
   // Natural size from the top-left corner; the area cuts off what does not fit.
-  // The count of lines it returns is no sign of failure: it may be 0 when
-  // nothing of the window is visible.
+  // The result is not checked: a drawing that does not reach the screen (with
+  // the display in another program's hands, say) is made good by the repaint
+  // that Windows asks for when the window can be seen again.
   const auto height = static_cast<UINT>(shownPixels_->height);
   SetDIBitsToDevice(context, 0, 0, static_cast<DWORD>(shownPixels_->width), height, 0, 0, 0, height,
                     shownPixels_->pixels.data(), &info, DIB_RGB_COLORS);

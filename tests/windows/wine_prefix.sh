@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Makes or removes the Wine prefix that the window tests of the Windows program share.
 # Usage: wine_prefix.sh create|remove PREFIX WINE64
-# Making one takes half a minute or so, so a test run makes it once. Wine asks nothing and
+# Making one takes 10 to 20 s, so a test run makes it once. Wine asks nothing and
 # installs nothing from the network: WINEDLLOVERRIDES leaves out Mono and Gecko.
 set -euo pipefail
 
 action=$1
-export WINEPREFIX=$2
+export WINEPREFIX
+WINEPREFIX=$(realpath -m "$2")
 wine64=$3
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 # Not the tests' displays: nothing Wine starts now must depend on a server a test stops.

@@ -19,8 +19,8 @@ inline constexpr const char* kCaption =
     "Morvane                Use: SpaceBar + - / * mouse , .      ESC to Quit";
 
 // The program decodes with the Windows Imaging Component, the tests with TurboJPEG: under Wine
-// the two differ by a mean of about 0.2 per byte on every frame, while the closest two frames
-// differ by several units (the SameFrameTolerance test measures both).
+// the two differ by a mean of 0.18 to 0.20 per byte, depending on the frame, while the closest
+// two frames differ by 2.6 (the SameFrameTolerance test checks the margin).
 inline constexpr double kSameFrame = 1.0;
 
 // Wine's own setting for the program: the prefix the test run made, no debug output, and no

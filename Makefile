@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 CMAKE_TEST_FLAGS := -DMORVANE_WERROR=ON -DMORVANE_BUILD_TESTS=ON
 
-.PHONY: run build test package bench frames icons format clean
+.PHONY: run build test windows package bench bench-windows frames icons format clean
 
 run: build
 	./build/morvane
@@ -13,13 +13,17 @@ build:
 	cmake --build build -j $(JOBS)
 
 # Every test twice: a warnings-as-errors build, then the same under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# AddressSanitizer and UndefinedBehaviorSanitizer. The Windows programs are
+# checked in the first run only: the sanitizers build the Linux test drivers,
+# not the Windows programs, which a second run would check unchanged.
 test:
-	tools/install-deps.sh build test frames icons package
-	cmake -S . -B build $(CMAKE_TEST_FLAGS)
+	tools/install-deps.sh build test frames icons package windows windows-test
+	$(MAKE) windows WINDOWS_CMAKE_FLAGS=-DMORVANE_WERROR=ON
+	cmake -S . -B build $(CMAKE_TEST_FLAGS) -DMORVANE_WINDOWS_BUILD_DIR=$(CURDIR)/build-windows
 	cmake --build build -j $(JOBS)
 	ctest --test-dir build --output-on-failure -j $(JOBS)
-	cmake -S . -B build-asan $(CMAKE_TEST_FLAGS) -DMORVANE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+	cmake -S . -B build-asan $(CMAKE_TEST_FLAGS) -DMORVANE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug \
+	  -DMORVANE_WINDOWS_BUILD_DIR=
 	cmake --build build-asan -j $(JOBS)
 	ctest --test-dir build-asan --output-on-failure -j $(JOBS)
 
@@ -33,8 +37,22 @@ package:
 	  -DCMAKE_EXE_LINKER_FLAGS="$$($(DEB_FLAGS) LDFLAGS)"
 	cmake --build build-package -j $(JOBS) --target package windows_zip
 
+# The Windows programs from the same source: build-windows/i686/morvane.exe
+# (32 bits, the one to ship) and build-windows/x86_64/morvane.exe (64 bits, the
+# one that Wine runs on these machines).
+windows:
+	tools/install-deps.sh windows
+	for arch in i686 x86_64; do \
+	  cmake -S . -B build-windows/$$arch -DCMAKE_BUILD_TYPE=Release $(WINDOWS_CMAKE_FLAGS) \
+	    -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64-$$arch.cmake && \
+	  cmake --build build-windows/$$arch -j $(JOBS) || exit 1; \
+	done
+
 bench:
 	bench/run.sh
+
+bench-windows:
+	bench/windows/run-pace-under-wine.sh
 
 frames:
 	tools/frames/make-frames.sh
@@ -46,4 +64,4 @@ format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf build build-asan build-bench build-frames build-package
+	rm -rf build build-asan build-bench build-frames build-package build-windows

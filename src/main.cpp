@@ -7,6 +7,7 @@
 #include "ui/command_line.h"
 #include "ui/frame_set.h"
 #include "ui/main_window.h"
+#include "ui/picture_area.h"
 
 int main(int argc, char* argv[]) {
   using namespace morvane;
@@ -21,7 +22,9 @@ int main(int argc, char* argv[]) {
   try {
     const platform::SteadyClock clock;
     const auto window =
-        platform::openNativeWindow({ui::kCaption, ui::kClientWidth, ui::kClientHeight}, clock);
+        platform::openNativeWindow({ui::kCaption, ui::kClientWidth, ui::kClientHeight,
+                                    ui::kPictureAreaWidth, ui::kPictureAreaHeight},
+                                   clock);
     ui::Morvane mainWindow(*window, clock, ui::embeddedFrames());
     window->activate(mainWindow);
   } catch (const platform::QuitRequested&) {

@@ -15,6 +15,10 @@ struct WindowLayout {
   std::string_view caption;
   int clientWidth;
   int clientHeight;
+  // The picture area lies at the client area's top-left corner and may reach
+  // beyond it; a backend that gives it a window of its own makes it this size.
+  int pictureAreaWidth;
+  int pictureAreaHeight;
 };
 
 // Opens and shows the main window. Throws PlatformError when there is no

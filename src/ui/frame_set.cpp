@@ -2,17 +2,7 @@
 
 #include <array>
 
-namespace {
-
-struct EmbeddedBytes {
-  const unsigned char* begin;
-  const unsigned char* end;
-};
-
-}  // namespace
-
-// Laid out by the generated embedded_frames.S, which includes the JPEG files.
-extern "C" const EmbeddedBytes morvane_embedded_frames[morvane::kFrameCount];
+#include "ui/frame_bytes.h"
 
 namespace morvane::ui {
 namespace {
@@ -25,8 +15,7 @@ constexpr std::array<std::string_view, kFrameCount> kFrameNames = {
 std::array<platform::EncodedPicture, kFrameCount> collectFrames() {
   std::array<platform::EncodedPicture, kFrameCount> frames;
   for (int i = 0; i < kFrameCount; ++i) {
-    const EmbeddedBytes& bytes = morvane_embedded_frames[i];
-    frames[i] = {kFrameNames[i], {bytes.begin, static_cast<std::size_t>(bytes.end - bytes.begin)}};
+    frames[i] = {kFrameNames[i], embeddedFrameBytes(i)};
   }
   return frames;
 }

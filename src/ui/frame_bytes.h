@@ -1,0 +1,12 @@
+#pragma once
+
+#include <span>
+
+namespace morvane::ui {
+
+// The stored bytes of frame `index` (0..23) as built into the program image,
+// one JPEG file each. Each platform stores them in its own way. Throws
+// platform::PlatformError when the program image lacks the frame.
+std::span<const unsigned char> embeddedFrameBytes(int index);
+
+}  // namespace morvane::ui

@@ -1,0 +1,27 @@
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+#include "platform/window.h"
+#include "ui/frame_bytes.h"
+
+namespace morvane::ui {
+
+// Frame i is the RCDATA resource FRAMEii of the program (platform/win32/morvane.rc.in).
+// A loaded resource stays mapped for the program's life and needs no freeing.
+std::span<const unsigned char> embeddedFrameBytes(int index) {
+  wchar_t name[16];
+  std::swprintf(name, std::size(name), L"FRAME%02d", index);
+  HRSRC found = FindResourceW(nullptr, name, MAKEINTRESOURCEW(10) /* RT_RCDATA */);
+  HGLOBAL loaded = found != nullptr ? LoadResource(nullptr, found) : nullptr;
+  const void* bytes = loaded != nullptr ? LockResource(loaded) : nullptr;
+  if (bytes == nullptr) {
+    char frame[16];
+    std::snprintf(frame, sizeof frame, "frame%02d", index);
+    throw platform::PlatformError(std::string(frame) + " is missing from the program");
+  }
+  return {static_cast<const unsigned char*>(bytes), SizeofResource(nullptr, found)};
+}
+
+}  // namespace morvane::ui

@@ -1,0 +1,60 @@
+// The Windows program (the 64-bit build) under Wine in its own Xvfb, with its window found by the
+// caption and its pixels read as frame numbers. Input goes through XTest, as a person's would.
+#pragma once
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "support/child_process.h"
+#include "support/frame_matcher.h"
+#include "support/x11_display.h"
+#include "support/xvfb_server.h"
+
+namespace morvane::testing {
+
+inline constexpr const char* kCaption =
+    "Morvane                Use: SpaceBar + - / * mouse , .      ESC to Quit";
+
+// The program decodes with the Windows Imaging Component, the tests with TurboJPEG: under Wine
+// the two differ by a mean of 0.18 to 0.20 per byte, depending on the frame, while the closest
+// two frames differ by 2.6 (the SameFrameTolerance test checks the margin).
+inline constexpr double kSameFrame = 1.0;
+
+// Wine's own setting for the program: the prefix the test run made, no debug output, and no
+// Mono or Gecko to offer.
+std::map<std::string, std::string> wineEnvironment(const std::string& display);
+
+// Starts the program under wine64 on `display`.
+std::unique_ptr<ChildProcess> startUnderWine(const std::string& display);
+
+class WineViewer {
+ public:
+  WineViewer();
+
+  X11Display& display() { return *display_; }
+  WindowId window() const { return window_; }
+  ChildProcess& program() { return *program_; }
+
+  // The frame on screen now; fails the test unless the window shows one of the frames.
+  int frameShown();
+  // Waits for the window to show a frame other than `frame`.
+  std::optional<int> waitForFrameOtherThan(int frame, std::chrono::milliseconds timeout);
+  // The frame shown once it has stayed the same for `quiet`.
+  int settledFrame(std::chrono::milliseconds quiet = std::chrono::milliseconds(300));
+  // The pointer's position sets the pause in speed mode, but the start-up pause of five seconds
+  // has to end before the program sees it.
+  void setPaceByPointer(int x, int y);
+
+  static const FrameMatcher& frames();
+
+ private:
+  std::unique_ptr<XvfbServer> xvfb_;
+  std::unique_ptr<X11Display> display_;
+  std::unique_ptr<ChildProcess> program_;
+  WindowId window_ = 0;
+};
+
+}  // namespace morvane::testing

@@ -1,0 +1,415 @@
+// The Windows program's window under Wine: what a person sees and does, checked as the window
+// tests check the Linux program, with a tolerance for the Windows Imaging Component's decoding.
+#include <gtest/gtest.h>
+
+// Xlib after GoogleTest: its macros clash with GoogleTest's names.
+#include <X11/Xlib.h>
+#include <X11/extensions/Xdamage.h>
+#include <X11/keysym.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "wine_viewer.h"
+
+namespace morvane::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kFrames = 24;
+constexpr unsigned kLeftButton = 1;
+// The window shows this much of each frame: the client area is 1018 x 736.
+constexpr int kVisibleWidth = 1018;
+constexpr int kVisibleHeight = 736;
+
+int forward(int frame, int by = 1) {
+  return (frame + by) % kFrames;
+}
+int back(int frame, int by = 1) {
+  return (frame + kFrames - by) % kFrames;
+}
+
+// How far `to` lies ahead of `from`, -11..12 frames.
+int distance(int from, int to) {
+  const int ahead = (to - from + kFrames) % kFrames;
+  return ahead > 12 ? ahead - kFrames : ahead;
+}
+
+double meanAbsoluteDifferenceOfVisiblePart(const RgbImage& a, const RgbImage& b) {
+  std::uint64_t sum = 0;
+  for (int y = 0; y < kVisibleHeight; ++y) {
+    for (int x = 0; x < kVisibleWidth * 3; ++x) {
+      const auto i = static_cast<std::size_t>(y * a.width * 3 + x);
+      sum += static_cast<std::uint64_t>(std::abs(int{a.rgb[i]} - int{b.rgb[i]}));
+    }
+  }
+  return static_cast<double>(sum) / (kVisibleWidth * kVisibleHeight * 3.0);
+}
+
+// Watches the animation for a while and returns each distinct frame in order.
+std::vector<int> watch(WineViewer& viewer, int changes) {
+  std::vector<int> seen{viewer.frameShown()};
+  while (static_cast<int>(seen.size()) <= changes) {
+    const auto next = viewer.waitForFrameOtherThan(seen.back(), 5s);
+    if (!next) {
+      break;
+    }
+    seen.push_back(*next);
+  }
+  return seen;
+}
+
+// A key takes effect in the event pass that ends the current pause, so the first change seen
+// after it may still belong to the run before.
+void expectRunning(WineViewer& viewer, int direction) {
+  const std::vector<int> seen = watch(viewer, 5);
+  ASSERT_EQ(seen.size(), 6u) << "the animation stopped";
+  for (std::size_t i = 2; i < seen.size(); ++i) {
+    const int moved = distance(seen[i - 1], seen[i]);
+    EXPECT_GT(moved * direction, 0) << "from frame " << seen[i - 1] << " to " << seen[i];
+  }
+}
+
+// Presses a step key and checks that the stopped animation moves exactly one frame.
+void expectStep(WineViewer& viewer, KeySymbol key, int from, int to) {
+  viewer.display().typeKeysym(key);
+  const auto moved = viewer.waitForFrameOtherThan(from, 5s);
+  ASSERT_TRUE(moved.has_value()) << "key " << key << " did not move frame " << from;
+  EXPECT_EQ(*moved, to) << "key " << key << " from frame " << from;
+  EXPECT_EQ(viewer.settledFrame(), to) << "key " << key << " moved more than once";
+}
+
+// Frame 0 is up only from start-up to the first pass of the loop, about one display refresh:
+// too short to be sure of catching by polling. Instead every drawing on the screen is reported
+// as it lands, and on each report the server is grabbed, so the program can draw nothing more
+// until its window is read.
+class ScreenDrawings {
+ public:
+  // Starts watching before the program exists, so its first drawing is seen.
+  explicit ScreenDrawings(X11Display& display) : display_(display) {
+    int damageError = 0;
+    if (!XDamageQueryExtension(display.native(), &damageEvent_, &damageError)) {
+      throw std::runtime_error("the X server has no DAMAGE extension");
+    }
+    XDamageCreate(display.native(), display.root(), XDamageReportRawRectangles);
+    display.sync();
+  }
+
+  // The first frame drawn in the window titled with the caption.
+  std::optional<FrameMatch> firstFrame(std::chrono::milliseconds timeout) {
+    Display* x = display_.native();
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (XPending(x) == 0) {
+        pollfd connection{ConnectionNumber(x), POLLIN, 0};
+        poll(&connection, 1, 50);
+        continue;
+      }
+      XEvent event;
+      XNextEvent(x, &event);
+      if (event.type != damageEvent_ + XDamageNotify) {
+        continue;
+      }
+      XGrabServer(x);
+      const std::optional<FrameMatch> match = frameInWindow();
+      XUngrabServer(x);
+      XFlush(x);
+      if (match && match->meanAbsoluteDifference < kSameFrame) {
+        return match;
+      }
+    }
+    return std::nullopt;
+  }
+
+ private:
+  std::optional<FrameMatch> frameInWindow() {
+    const auto window = display_.findWindowByTitle(kCaption, 0ms);
+    if (!window) {
+      return std::nullopt;
+    }
+    try {
+      return WineViewer::frames().identify(display_.grabRgb(*window));
+    } catch (const X11Error&) {
+      return std::nullopt;  // not viewable yet
+    }
+  }
+
+  X11Display& display_;
+  int damageEvent_ = 0;
+};
+
+TEST(SameFrameTolerance, LiesWellBelowTheDifferenceOfNeighbouringFrames) {
+  const FrameMatcher& frames = WineViewer::frames();
+  double closest = std::numeric_limits<double>::max();
+  for (int i = 0; i < kFrames; ++i) {
+    closest = std::min(
+        closest, meanAbsoluteDifferenceOfVisiblePart(frames.frame(i), frames.frame(forward(i))));
+  }
+  RecordProperty("closest_neighbours_mean_difference", std::to_string(closest));
+  EXPECT_LT(kSameFrame * 2, closest);
+}
+
+TEST(WineWindow, OpensWithTheCaptionAndPlaysFromFrameZeroForward) {
+  XvfbServer xvfb;
+  X11Display display(xvfb.display());
+  ScreenDrawings drawings(display);
+  const auto program = startUnderWine(xvfb.display());
+
+  const auto first = drawings.firstFrame(60s);
+  ASSERT_TRUE(first.has_value()) << "no frame was ever drawn: " << program->capturedStderr();
+  EXPECT_EQ(first->index, 0);
+  RecordProperty("frame0_mean_difference", std::to_string(first->meanAbsoluteDifference));
+
+  const auto window = display.findWindowByTitle(kCaption, 10s);
+  ASSERT_TRUE(window.has_value()) << "no window titled with the caption";
+  EXPECT_EQ(display.clientSize(*window), (WindowSize{1018, 736}));
+
+  // Then each frame for the five seconds of the start-up pace.
+  std::vector<int> seen{first->index};
+  while (seen.size() < 3) {
+    const int shown = seen.back();
+    const auto next = waitForFrame(
+        display, *window, WineViewer::frames(),
+        [shown](const FrameMatch& m) {
+          return m.meanAbsoluteDifference < kSameFrame && m.index != shown;
+        },
+        8s);
+    ASSERT_TRUE(next.has_value()) << "the animation does not move";
+    seen.push_back(next->index);
+  }
+  EXPECT_EQ(seen, (std::vector<int>{0, 1, 2}));
+}
+
+TEST(WineWindow, StepKeysShowEveryFrameAcrossTheWrapBothWays) {
+  WineViewer viewer;
+  viewer.setPaceByPointer(0, 0);
+  viewer.display().typeKeysym(XK_space);  // stops the start-up run
+  int frame = viewer.settledFrame();
+
+  // Forward once round, every frame on the way compared with its picture.
+  const KeySymbol forwardKeys[] = {XK_period, XK_asterisk, XK_space};
+  for (int i = 0; i < kFrames; ++i) {
+    expectStep(viewer, forwardKeys[i % 3], frame, forward(frame));
+    frame = forward(frame);
+  }
+  // Back across 0 -> 23.
+  while (frame != 22) {
+    expectStep(viewer, XK_slash, frame, back(frame));
+    frame = back(frame);
+  }
+}
+
+TEST(WineWindow, KeysRunTheAnimationForwardAndBackAndStopIt) {
+  WineViewer viewer;
+  // Slow enough (about 64 ms a frame) to tell a stop from a step.
+  viewer.setPaceByPointer(1017, 735);
+
+  viewer.display().typeKeysym(XK_plus);
+  expectRunning(viewer, +1);
+  viewer.display().typeKeysym(XK_slash);  // a stop during a commanded run keeps the frame reached
+  const int reachedForward = viewer.frameShown();
+  const int stoppedForward = viewer.settledFrame();
+  EXPECT_TRUE(stoppedForward == reachedForward || stoppedForward == forward(reachedForward))
+      << "reached " << reachedForward << ", stopped on " << stoppedForward;
+
+  viewer.display().typeKeysym(XK_minus);
+  expectRunning(viewer, -1);
+  viewer.display().typeKeysym(XK_comma);
+  expectRunning(viewer, +1);
+  viewer.display().typeKeysym(XK_A);  // changes nothing
+  expectRunning(viewer, +1);
+
+  // The keypad's keys type the same characters.
+  viewer.display().typeKeysym(XK_KP_Subtract);
+  expectRunning(viewer, -1);
+  viewer.display().typeKeysym(XK_KP_Add);
+  expectRunning(viewer, +1);
+  viewer.display().typeKeysym(XK_KP_Multiply);
+  const int stopped = viewer.settledFrame();
+  expectStep(viewer, XK_KP_Divide, stopped, back(stopped));
+  expectStep(viewer, XK_KP_Decimal, back(stopped), stopped);
+}
+
+TEST(WineWindow, ClickScrubsWithThePointerAndASecondClickResumesTheRun) {
+  WineViewer viewer;
+  viewer.setPaceByPointer(0, 0);
+  viewer.display().typeKeysym(XK_plus);
+  expectRunning(viewer, +1);
+
+  viewer.display().click(kLeftButton);                      // scrub mode; the forward run is saved
+  viewer.display().movePointerTo(viewer.window(), 0, 100);  // stops the run where it is
+  int frame = viewer.settledFrame();
+
+  // Down steps forward, sideways too, and up steps back: one frame a move.
+  struct Move {
+    int x;
+    int y;
+    int by;
+  };
+  for (const Move move :
+       {Move{40, 200, +1}, Move{40, 300, +1}, Move{120, 300, +1}, Move{120, 150, -1}}) {
+    viewer.display().movePointerTo(viewer.window(), move.x, move.y);
+    const int expected = forward(frame, (move.by + kFrames) % kFrames);
+    const auto moved = viewer.waitForFrameOtherThan(frame, 5s);
+    ASSERT_TRUE(moved.has_value()) << "a move to " << move.x << ", " << move.y << " did not step";
+    EXPECT_EQ(*moved, expected) << "move to " << move.x << ", " << move.y;
+    EXPECT_EQ(viewer.settledFrame(), expected) << "one move stepped more than once";
+    frame = expected;
+  }
+
+  // Held down, the button keeps the pointer's moves coming from outside the window: above it
+  // they are negative, so up there is a step back. A release outside makes no click.
+  viewer.display().pressButton(kLeftButton);
+  // As a person's hand would, the pointer leaves a moment after the press: Windows sends a move
+  // to the window that holds the pointer when the move is made, and the window takes it when it
+  // sees the press.
+  std::this_thread::sleep_for(200ms);
+  viewer.display().movePointerTo(viewer.window(), 120, -10);
+  const auto above = viewer.waitForFrameOtherThan(frame, 5s);
+  ASSERT_TRUE(above.has_value()) << "a move above the window did not step";
+  EXPECT_EQ(*above, back(frame));
+  frame = viewer.settledFrame();
+  viewer.display().releaseButton(kLeftButton);
+  viewer.display().movePointerTo(viewer.window(), 120, 400);  // still scrubbing
+  const auto below = viewer.waitForFrameOtherThan(frame, 5s);
+  ASSERT_TRUE(below.has_value()) << "the release outside the window ended scrub mode";
+  EXPECT_EQ(*below, forward(frame));
+  EXPECT_EQ(viewer.settledFrame(), forward(frame));
+
+  viewer.display().click(kLeftButton);  // speed mode, the forward run again
+  expectRunning(viewer, +1);
+}
+
+TEST(WineWindow, APressDuringAPauseTakesThePointerAtOnce) {
+  WineViewer viewer;
+  // The loop runs at the start-up pace: five seconds a frame. The pointer rests where Xvfb put
+  // it, over the window.
+  const auto running = viewer.waitForFrameOtherThan(0, 10s);
+  ASSERT_TRUE(running.has_value()) << "the loop never started";
+
+  // Pressed and dragged out to the left within the pause: the move arrives with a negative X,
+  // which makes the pause negative, no count at all, and the animation runs at the display's
+  // rate from the pass that ends this pause on.
+  viewer.display().pressButton(kLeftButton);
+  std::this_thread::sleep_for(200ms);
+  viewer.display().movePointerTo(viewer.window(), -3, 300);
+  const auto afterPause = viewer.waitForFrameOtherThan(*running, 10s);
+  ASSERT_TRUE(afterPause.has_value()) << "the animation does not move";
+  const auto next = viewer.waitForFrameOtherThan(*afterPause, 2s);
+  EXPECT_TRUE(next.has_value()) << "the move outside the window did not reach the program";
+  viewer.display().releaseButton(kLeftButton);
+}
+
+enum class QuitBy { escape, doubleClick, closeButton };
+
+class WineQuitting : public ::testing::TestWithParam<QuitBy> {};
+
+// What a window manager sends when its close button is pressed; Wine turns it into the
+// window's close command.
+void pressCloseButton(X11Display& display, WindowId window) {
+  Display* native = display.native();
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(native, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(native, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(native, window, False, NoEventMask, &event);
+  display.sync();
+}
+
+TEST_P(WineQuitting, EndsTheProgramWithStatusZero) {
+  WineViewer viewer;
+  switch (GetParam()) {
+    case QuitBy::escape:
+      viewer.display().typeKeysym(XK_Escape);
+      break;
+    case QuitBy::doubleClick:
+      viewer.display().movePointerTo(viewer.window(), 500, 300);
+      viewer.display().click(kLeftButton);
+      viewer.display().click(kLeftButton);
+      break;
+    case QuitBy::closeButton:
+      pressCloseButton(viewer.display(), viewer.window());
+      break;
+  }
+  // Handled in a start-up pass or, at the latest, the event pass that ends the first pause.
+  const auto status = viewer.program().waitForExit(15s);
+  ASSERT_TRUE(status.has_value()) << "still running";
+  EXPECT_EQ(status->code, 0) << status->describe() << ": " << viewer.program().capturedStderr();
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, WineQuitting,
+                         ::testing::Values(QuitBy::escape, QuitBy::doubleClick,
+                                           QuitBy::closeButton),
+                         [](const ::testing::TestParamInfo<QuitBy>& param) {
+                           switch (param.param) {
+                             case QuitBy::escape:
+                               return "Escape";
+                             case QuitBy::doubleClick:
+                               return "DoubleClick";
+                             case QuitBy::closeButton:
+                               return "CloseButton";
+                           }
+                           return "";
+                         });
+
+}  // namespace
+}  // namespace morvane::testing
+
+namespace morvane::testing {
+namespace {
+
+// The program with frame 0 no longer a JPEG file: its first two bytes, the start-of-image
+// marker, overwritten.
+std::filesystem::path programWithBrokenFrameZero() {
+  const auto read = [](const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  };
+  std::string program = read(MORVANE_PROGRAM);
+  const std::string frame = read(std::filesystem::path(MORVANE_FRAMES_DIR) / "frame00.jpg");
+  const auto at = program.find(frame);
+  if (frame.empty() || at == std::string::npos) {
+    throw std::runtime_error("frame 0 is not in the program");
+  }
+  program[at] = program[at + 1] = '\0';
+  const auto path = std::filesystem::temp_directory_path() /
+                    ("morvane-broken-frame-" + std::to_string(getpid()) + ".exe");
+  std::ofstream(path, std::ios::binary) << program;
+  return path;
+}
+
+TEST(WineFailure, APictureThatDoesNotDecodeShowsAMessageBoxAndEndsWithStatusOne) {
+  const auto broken = programWithBrokenFrameZero();
+  XvfbServer xvfb;
+  X11Display display(xvfb.display());
+  ChildProcess program(MORVANE_WINE64, {broken.string()}, wineEnvironment(xvfb.display()));
+
+  const auto box = display.findWindowByTitle("Morvane", 60s);
+  std::filesystem::remove(broken);
+  ASSERT_TRUE(box.has_value()) << "no message box: " << program.capturedStderr();
+  EXPECT_FALSE(display.findWindowByTitle(kCaption, 0ms).has_value())
+      << "the main window is still open beside the message box";
+  EXPECT_FALSE(program.waitForExit(500ms).has_value()) << "ended before the box was answered";
+
+  // Without a window manager the keyboard follows the pointer.
+  display.movePointerTo(*box, 10, 10);
+  display.typeKeysym(XK_Return);
+  const auto status = program.waitForExit(15s);
+  ASSERT_TRUE(status.has_value()) << "still running after the box was answered";
+  EXPECT_EQ(status->code, 1) << status->describe();
+}
+
+}  // namespace
+}  // namespace morvane::testing

@@ -2,7 +2,10 @@
 JOBS ?= $(shell nproc)
 CMAKE_TEST_FLAGS := -DMORVANE_WERROR=ON -DMORVANE_BUILD_TESTS=ON
 
-.PHONY: run build test windows package bench bench-windows frames icons format clean
+# Seconds that make fuzz and make soak run for.
+DURATION ?= 600
+
+.PHONY: run build test windows package bench bench-windows frames icons fuzz soak format clean
 
 run: build
 	./build/morvane
@@ -60,8 +63,11 @@ frames:
 icons:
 	tools/icons/make-icons.sh
 
+fuzz:
+	tests/fuzz/run-fuzzer.sh $(DURATION)
+
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf build build-asan build-bench build-frames build-package build-windows
+	rm -rf build build-asan build-bench build-frames build-package build-windows build-fuzz

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a task needs, and only those that are missing.
-# Usage: tools/install-deps.sh GROUP...   (groups: build test bench frames icons package screenshot)
+# Usage: tools/install-deps.sh GROUP...   (groups: build test bench frames icons package screenshot fuzz)
 set -euo pipefail
 
 packages_for() {
@@ -14,6 +14,7 @@ packages_for() {
     icons) echo imagemagick ;;
     package) echo desktop-file-utils appstream mandoc lintian dpkg-dev file ;;
     screenshot) echo xvfb openbox x11-utils xdotool imagemagick ;;
+    fuzz) echo clang libclang-rt-14-dev ;;
     *) echo "install-deps: unknown group '$1'" >&2; exit 2 ;;
   esac
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -188,6 +189,19 @@ TEST(Loop, PointerAtTheTopLeftGivesTheShortestPause) {
   EXPECT_EQ(shown[2].at - shown[1].at, 1000001 * kCountDuration);
   EXPECT_EQ(shown[3].at - shown[2].at, kCountDuration);
   EXPECT_EQ(shown[4].at - shown[3].at, kCountDuration);
+}
+
+TEST(Loop, PointerFarBeyondTheScreenGivesTheLongestPause) {
+  // Both coordinates negative: k = X x 30 x Y is about 7.9e16, past what the clock can count.
+  constexpr int kFarOut = std::numeric_limits<int>::min();
+  ScriptedRun run(kStartUpPasses + 3);
+  run.at(kStartUpPasses + 1, ScriptedEvent::pointerMove(kFarOut, kFarOut)).go();
+
+  const auto& shown = run.window().shown();
+  ASSERT_EQ(shown.size(), 5u);
+  EXPECT_GT(run.state().k, 7.0e16f);
+  EXPECT_EQ(shown[3].at - shown[2].at, kMaxPauseCounts * kCountDuration);
+  EXPECT_EQ(shown[4].at - shown[3].at, kMaxPauseCounts * kCountDuration);
 }
 
 class Delay : public testing::Test {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <iostream>
+#include <limits>
 #include <random>
 #include <string>
 
@@ -97,6 +98,19 @@ TEST(InputSequenceRun, EndsWhenTheInputRunsOut) {
   EXPECT_FALSE(run.quit);
   EXPECT_EQ(run.events, 0);
   EXPECT_EQ(run.steppingPasses, 11) << "ten loop passes, and the step before the next pass";
+}
+
+TEST(InputSequenceRun, EndsARunWhosePausesAddUpToACentury) {
+  // Far beyond the screen the pause is the longest, about 64 days: 575 of them pass a century.
+  std::vector<std::vector<ScriptedEvent>> passes(kStartUpPasses);
+  passes.push_back({ScriptedEvent::pointerMove(std::numeric_limits<int>::min(),
+                                               std::numeric_limits<int>::min())});
+  passes.resize(passes.size() + 1000);
+  Script script(passes);
+  const RunOutcome run = runInputSequence(script);
+  EXPECT_FALSE(run.fault.has_value()) << *run.fault;
+  EXPECT_FALSE(run.quit);
+  EXPECT_EQ(run.steppingPasses, 1 + 575) << "the first pause is still the start-up one";
 }
 
 }  // namespace

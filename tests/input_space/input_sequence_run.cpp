@@ -1,6 +1,7 @@
 #include "input_space/input_sequence_run.h"
 
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <exception>
 #include <sstream>
@@ -17,7 +18,11 @@ struct Unsound {
   std::string what;
 };
 
-struct InputFinished {};
+// Ends a run when the input has run out, or when it has lasted longer than any real one could.
+struct RunEnded {};
+
+// Passes of the longest pause (about 64 days) add up; no real run lasts a century.
+constexpr auto kLongestRun = std::chrono::years(100);
 
 std::string describe(const MotionState& s) {
   std::ostringstream text;
@@ -88,7 +93,7 @@ class CheckingWindow final : public platform::Window {
   void processPendingEvents() override {
     pending_.clear();
     if (!source_.nextPass(pending_)) {
-      throw InputFinished{};
+      throw RunEnded{};
     }
     for (const ScriptedEvent& event : pending_) {
       current_ = &event;
@@ -108,6 +113,9 @@ class CheckingWindow final : public platform::Window {
       fail("paused " + std::to_string(wait.count()) + " ns, outside 0 .. the pause length");
     }
     clock_.advance(wait);
+    if (clock_.now().time_since_epoch() > kLongestRun) {
+      throw RunEnded{};
+    }
   }
 
   [[noreturn]] void quit() override {
@@ -190,7 +198,7 @@ RunOutcome runInputSequence(InputSource& source) {
   CheckingWindow window(source, outcome);
   try {
     window.run();
-  } catch (const InputFinished&) {
+  } catch (const RunEnded&) {
   } catch (const platform::QuitRequested&) {
   } catch (const Unsound& fault) {
     outcome.fault = fault.what;

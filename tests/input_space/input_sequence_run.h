@@ -28,14 +28,16 @@ class InputSource {
 struct RunOutcome {
   long events = 0;          // events delivered to the handlers
   long steppingPasses = 0;  // passes of the main loop
-  bool quit = false;        // ended by Esc or a double-click rather than by the input running out
+  // Ended by Esc or a double-click, rather than by the input running out or by
+  // the run's clock passing a century.
+  bool quit = false;
   // The first unsound state found, or a quit that came from the wrong event or
   // did not come; described with the event that led to it.
   std::optional<std::string> fault;
 };
 
 // Runs the program from its first activation until the source runs out, an
-// event quits or a check fails.
+// event quits, a check fails or the pauses have added up to a century.
 RunOutcome runInputSequence(InputSource& source);
 
 // Whether the event is one that ends the program (Esc, a double-click).

@@ -25,10 +25,10 @@
 #include "first_frame.h"
 #include "pace_results.h"
 #include "pause_response.h"
-#include "proc_stats.h"
 #include "screen_probe.h"
 #include "support/child_process.h"
 #include "support/frame_matcher.h"
+#include "support/proc_stats.h"
 #include "support/x11_display.h"
 #include "support/xvfb_server.h"
 #include "warm_server.h"
@@ -37,6 +37,9 @@ namespace morvane::bench {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::cpuSeconds;
+using testing::peakResidentKib;
+using testing::residentKib;
 using SteadyClock = std::chrono::steady_clock;
 
 constexpr int kFirstFrameRounds = 5;

@@ -49,6 +49,10 @@ struct SharedXImageDeleter {
   }
 };
 
+struct XImageDeleter {
+  void operator()(XImage* image) const { XDestroyImage(image); }
+};
+
 std::optional<std::string> stringProperty(Display* display, Window window, Atom property,
                                           Atom type) {
   Atom actualType = None;
@@ -137,10 +141,7 @@ X11Display::X11Display(const std::string& displayName) {
     XCloseDisplay(display_);
     throw X11Error("X display " + displayName + " has no XTest extension");
   }
-  if (!XShmQueryExtension(display_)) {
-    XCloseDisplay(display_);
-    throw X11Error("X display " + displayName + " has no MIT-SHM extension");
-  }
+  serverSharesMemory_ = XShmQueryExtension(display_);
 }
 
 X11Display::~X11Display() {
@@ -261,35 +262,48 @@ RgbImage X11Display::grabRgb(Window window, Region region) {
   XWindowAttributes attributes{};
   XGetWindowAttributes(display_, window, &attributes);
   throwOnXError("grabbing a window's pixels");
-  // Four bytes a pixel: the most any depth-24 format takes, and the only one converted below.
-  const size_t bytes = static_cast<size_t>(region.width) * region.height * 4;
-  if (!sharedPixels_ || sharedPixels_->bytes() < bytes) {
-    sharedPixels_.reset();
-    sharedPixels_ = std::make_unique<SharedPixels>(display_, bytes);
-    throwOnXError("attaching shared memory for grabs");
+  std::unique_ptr<XImage, SharedXImageDeleter> image;
+  std::unique_ptr<XImage, XImageDeleter> sentImage;
+  if (serverSharesMemory_) {
+    // Four bytes a pixel: the most any depth-24 format takes, and the only one converted below.
+    const size_t bytes = static_cast<size_t>(region.width) * region.height * 4;
+    if (!sharedPixels_ || sharedPixels_->bytes() < bytes) {
+      sharedPixels_.reset();
+      sharedPixels_ = std::make_unique<SharedPixels>(display_, bytes);
+      throwOnXError("attaching shared memory for grabs");
+    }
+    image.reset(
+        XShmCreateImage(display_, attributes.visual, static_cast<unsigned>(attributes.depth),
+                        ZPixmap, sharedPixels_->info()->shmaddr, sharedPixels_->info(),
+                        static_cast<unsigned>(region.width), static_cast<unsigned>(region.height)));
+    if (!image) {
+      throw X11Error("XShmCreateImage failed");
+    }
+    XShmGetImage(display_, window, image.get(), region.x, region.y, AllPlanes);
+  } else {
+    sentImage.reset(XGetImage(display_, window, region.x, region.y,
+                              static_cast<unsigned>(region.width),
+                              static_cast<unsigned>(region.height), AllPlanes, ZPixmap));
   }
-  std::unique_ptr<XImage, SharedXImageDeleter> image(
-      XShmCreateImage(display_, attributes.visual, static_cast<unsigned>(attributes.depth), ZPixmap,
-                      sharedPixels_->info()->shmaddr, sharedPixels_->info(),
-                      static_cast<unsigned>(region.width), static_cast<unsigned>(region.height)));
-  if (!image) {
-    throw X11Error("XShmCreateImage failed");
+  throwOnXError("grabbing a window's pixels");
+  const XImage* grabbed = image ? image.get() : sentImage.get();
+  if (grabbed == nullptr) {
+    throw X11Error("XGetImage failed");
   }
   // Xvfb at depth 24 keeps 32-bit little-endian pixels with red in bits 16-23.
-  if (image->bits_per_pixel != 32 || image->byte_order != LSBFirst || image->red_mask != 0xff0000 ||
-      image->green_mask != 0xff00 || image->blue_mask != 0xff) {
-    throw X11Error("unsupported pixel format: " + std::to_string(image->bits_per_pixel) +
-                   " bits per pixel, red mask " + std::to_string(image->red_mask));
+  if (grabbed->bits_per_pixel != 32 || grabbed->byte_order != LSBFirst ||
+      grabbed->red_mask != 0xff0000 || grabbed->green_mask != 0xff00 ||
+      grabbed->blue_mask != 0xff) {
+    throw X11Error("unsupported pixel format: " + std::to_string(grabbed->bits_per_pixel) +
+                   " bits per pixel, red mask " + std::to_string(grabbed->red_mask));
   }
-  XShmGetImage(display_, window, image.get(), region.x, region.y, AllPlanes);
-  throwOnXError("grabbing a window's pixels");
   RgbImage rgb{.width = region.width,
                .height = region.height,
                .rgb = std::vector<uint8_t>(static_cast<size_t>(region.width) * region.height * 3)};
   uint8_t* out = rgb.rgb.data();
   for (int y = 0; y < region.height; ++y) {
-    const auto* row = reinterpret_cast<const uint8_t*>(image->data) +
-                      static_cast<ptrdiff_t>(y) * image->bytes_per_line;
+    const auto* row = reinterpret_cast<const uint8_t*>(grabbed->data) +
+                      static_cast<ptrdiff_t>(y) * grabbed->bytes_per_line;
     for (int x = 0; x < region.width; ++x) {
       const uint8_t* bgrx = row + 4 * x;
       *out++ = bgrx[2];
@@ -361,6 +375,35 @@ X11Display::KeyStroke X11Display::bindToSpareKeycode(KeySym keysym) {
 
 void X11Display::sendKey(KeyCode keycode, bool press) {
   XTestFakeKeyEvent(display_, keycode, press ? True : False, CurrentTime);
+}
+
+void X11Display::sendAtOnce(Window window, const std::vector<BurstEvent>& events) {
+  const auto [left, top] = rootPosition(window);
+  const KeyCode shift = XKeysymToKeycode(display_, XK_Shift_L);
+  // Looked up once each: a lookup reads the keyboard map, a round trip to the server.
+  std::map<KeySym, KeyStroke> strokes;
+  for (const BurstEvent& event : events) {
+    if (event.kind == BurstEvent::Kind::key && !strokes.contains(event.keysym)) {
+      strokes.emplace(event.keysym, keyStrokeFor(event.keysym));
+    }
+  }
+  for (const BurstEvent& event : events) {
+    if (event.kind == BurstEvent::Kind::pointerMove) {
+      XTestFakeMotionEvent(display_, DefaultScreen(display_), left + event.x, top + event.y,
+                           CurrentTime);
+      continue;
+    }
+    const KeyStroke stroke = strokes.at(event.keysym);
+    if (stroke.shifted) {
+      sendKey(shift, true);
+    }
+    sendKey(stroke.keycode, true);
+    sendKey(stroke.keycode, false);
+    if (stroke.shifted) {
+      sendKey(shift, false);
+    }
+  }
+  throwOnXError("sending a burst of input");
 }
 
 void X11Display::typeKeysym(KeySym keysym) {

@@ -47,6 +47,18 @@ struct Region {
   int height = 0;
 };
 
+// One event of a burst for X11Display::sendAtOnce.
+struct BurstEvent {
+  enum class Kind { pointerMove, key };
+  Kind kind = Kind::pointerMove;
+  int x = 0;  // pointer moves: window coordinates
+  int y = 0;
+  KeySymbol keysym = 0;  // keys: pressed and released
+
+  static BurstEvent moveTo(int x, int y) { return {Kind::pointerMove, x, y, 0}; }
+  static BurstEvent key(KeySymbol keysym) { return {Kind::key, 0, 0, keysym}; }
+};
+
 class X11Display {
  public:
   // Throws X11Error if the display cannot be opened.
@@ -74,7 +86,8 @@ class X11Display {
   std::pair<int, int> rootPosition(WindowId window);
 
   // The window's client area as the server shows it (the window must be mapped). The server
-  // copies the pixels into shared memory (MIT-SHM): a full window takes a few milliseconds.
+  // copies the pixels into shared memory (MIT-SHM): a full window takes a few milliseconds. A
+  // server without MIT-SHM sends them through the connection instead.
   RgbImage grabRgb(WindowId window);
   RgbImage grabRgb(WindowId window, Region region);
 
@@ -86,6 +99,10 @@ class X11Display {
   // Presses and releases the key carrying `keysym`, holding Shift when the keysym is on the
   // shifted level. A keysym that no key carries is first bound to a spare keycode, and stays so.
   void typeKeysym(KeySymbol keysym);
+
+  // Sends the events in order as fast as the server takes them, waiting only at the end until it
+  // has processed them all: a flood of input, as no person could make it.
+  void sendAtOnce(WindowId window, const std::vector<BurstEvent>& events);
 
   // Waits until the server has processed every request sent so far.
   void sync();
@@ -106,6 +123,7 @@ class X11Display {
   _XDisplay* display_ = nullptr;
   std::map<KeySymbol, unsigned char> reboundKeysyms_;
   class SharedPixels;
+  bool serverSharesMemory_ = false;
   std::unique_ptr<SharedPixels> sharedPixels_;
 };
 

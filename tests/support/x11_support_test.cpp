@@ -3,8 +3,10 @@
 // Xlib after GoogleTest: Xlib's macros None and Bool clash with GoogleTest's names.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
 #include <X11/keysym.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <turbojpeg.h>
 #include <unistd.h>
@@ -20,6 +22,7 @@
 
 #include "support/child_process.h"
 #include "support/frame_matcher.h"
+#include "support/loopback_tcp_display.h"
 #include "support/x11_display.h"
 #include "support/xvfb_server.h"
 
@@ -345,10 +348,71 @@ TEST_F(X11SupportTest, MovesThePointerInWindowCoordinatesAndClicks) {
   EXPECT_EQ(release.xbutton.button, static_cast<unsigned>(Button1));
 }
 
+TEST_F(X11SupportTest, SendsABurstOfMovesAndKeysInOrder) {
+  display_.sendAtOnce(testWindow_.window(),
+                      {BurstEvent::moveTo(1, 2), BurstEvent::key(XK_plus), BurstEvent::moveTo(3, 4),
+                       BurstEvent::key(XK_a), BurstEvent::moveTo(5, 700)});
+  std::vector<std::string> seen;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (seen.size() < 5 && std::chrono::steady_clock::now() < deadline) {
+    XEvent event{};
+    if (!XCheckWindowEvent(testWindow_.display(), testWindow_.window(),
+                           KeyPressMask | PointerMotionMask, &event)) {
+      std::this_thread::sleep_for(milliseconds(1));
+      continue;
+    }
+    if (event.type == MotionNotify) {
+      seen.push_back(std::to_string(event.xmotion.x) + "," + std::to_string(event.xmotion.y));
+    } else {
+      char typed[4] = {};
+      // Shift, held for "+", types nothing.
+      if (XLookupString(&event.xkey, typed, sizeof typed - 1, nullptr, nullptr) > 0) {
+        seen.push_back(typed);
+      }
+    }
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"1,2", "+", "3,4", "a", "5,700"}));
+}
+
 TEST_F(X11SupportTest, ReportsXErrorsAsExceptions) {
   EXPECT_THROW(display_.clientSize(0x1fffffff), X11Error);
   // The connection stays usable.
   EXPECT_EQ(display_.clientSize(testWindow_.window()).width, kWindowWidth);
+}
+
+TEST(OddServer, WithoutSharedMemoryIsGrabbedThroughTheConnection) {
+  XvfbServer server(XvfbOptions{.sharedMemory = false});
+  TestWindow testWindow(server.display());
+  ASSERT_FALSE(XShmQueryExtension(testWindow.display())) << "the server still offers MIT-SHM";
+  X11Display display(server.display());
+  SyntheticFrames frames;
+  const FrameMatcher matcher(frames.folder());
+
+  testWindow.show(matcher.frame(9));
+  const auto match = matcher.identify(display.grabRgb(testWindow.window()));
+  EXPECT_EQ(match.index, 9);
+  EXPECT_EQ(match.meanAbsoluteDifference, 0.0);
+}
+
+TEST(OddServer, OnLoopbackTcpIsTheSameServerReachedThroughTcp) {
+  XvfbServer server;
+  LoopbackTcpDisplay tcp(server.display());
+  EXPECT_EQ(tcp.display().rfind("127.0.0.1:", 0), 0u) << tcp.display();
+
+  TestWindow remoteClient(tcp.display());
+  sockaddr_storage address{};
+  socklen_t length = sizeof address;
+  ASSERT_EQ(getsockname(ConnectionNumber(remoteClient.display()),
+                        reinterpret_cast<sockaddr*>(&address), &length),
+            0);
+  EXPECT_EQ(address.ss_family, AF_INET);
+  X11Display local(server.display());
+  EXPECT_EQ(local.findWindowByTitle(kTitle, milliseconds(2000)), remoteClient.window());
+}
+
+TEST(OddServer, AnUnusedLoopbackDisplayRefusesConnections) {
+  const std::string name = "127.0.0.1:" + std::to_string(unusedLoopbackDisplayNumber());
+  EXPECT_EQ(XOpenDisplay(name.c_str()), nullptr);
 }
 
 }  // namespace

@@ -63,16 +63,21 @@ std::string readDisplayNumber(int fd) {
 
 }  // namespace
 
-XvfbServer::XvfbServer() {
+XvfbServer::XvfbServer(const XvfbOptions& options) {
   Pipe displayPipe;
   const std::string screen =
       std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24";
+  // -noreset keeps keyboard remappings and the server state alive when the last client leaves,
+  // which happens between a test's program runs.
+  std::vector<std::string> args{"-displayfd", std::to_string(displayPipe.writeEnd),
+                                "-screen",    "0",
+                                screen,       "-nolisten",
+                                "tcp",        "-noreset"};
+  if (!options.sharedMemory) {
+    args.insert(args.end(), {"-extension", "MIT-SHM"});
+  }
   try {
-    // -noreset keeps keyboard remappings and the server state alive when the last client leaves,
-    // which happens between a test's program runs.
-    process_ = std::make_unique<ChildProcess>(
-        "Xvfb", std::vector<std::string>{"-displayfd", std::to_string(displayPipe.writeEnd),
-                                         "-screen", "0", screen, "-nolisten", "tcp", "-noreset"});
+    process_ = std::make_unique<ChildProcess>("Xvfb", args);
   } catch (const std::system_error& e) {
     throw XvfbStartError(std::string("cannot start Xvfb: ") + e.what());
   }

@@ -1,5 +1,5 @@
 // A private X server for one test or benchmark run: Xvfb on a free display number, 1280x1024 at
-// 24-bit TrueColor, no TCP, no window manager.
+// 24-bit TrueColor, no TCP, no window manager; MIT-SHM unless told otherwise.
 #pragma once
 
 #include <sys/types.h>
@@ -17,6 +17,11 @@ class XvfbStartError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+struct XvfbOptions {
+  // Whether the server offers MIT-SHM; without it, clients send pictures through the connection.
+  bool sharedMemory = true;
+};
+
 class XvfbServer {
  public:
   static constexpr int kScreenWidth = 1280;
@@ -24,7 +29,7 @@ class XvfbServer {
 
   // Returns once the server accepts connections. Throws XvfbStartError (with Xvfb's stderr) if
   // Xvfb is missing, exits, or does not become ready within ten seconds.
-  XvfbServer();
+  explicit XvfbServer(const XvfbOptions& options = {});
   // Stops the server and reaps it.
   ~XvfbServer() = default;
 

@@ -26,12 +26,21 @@ const FrameMatcher& Viewer::frames() {
 }
 
 Viewer::Viewer(const std::vector<std::string>& launcher, const std::vector<std::string>& arguments)
-    : xvfb_(std::make_unique<XvfbServer>()),
+    : Viewer(ViewerSetup{}, launcher, arguments) {}
+
+Viewer::Viewer(const ViewerSetup& setup) : Viewer(setup, {}, {}) {}
+
+Viewer::Viewer(const ViewerSetup& setup, const std::vector<std::string>& launcher,
+               const std::vector<std::string>& arguments)
+    : xvfb_(std::make_unique<XvfbServer>(setup.server)),
       display_(std::make_unique<X11Display>(xvfb_->display())) {
+  if (setup.overTcp) {
+    tcp_ = std::make_unique<LoopbackTcpDisplay>(xvfb_->display());
+  }
   const auto args = commandLine(launcher, arguments);
   program_ = std::make_unique<ChildProcess>(
       args.front(), std::vector<std::string>(args.begin() + 1, args.end()),
-      std::map<std::string, std::string>{{"DISPLAY", xvfb_->display()}});
+      std::map<std::string, std::string>{{"DISPLAY", tcp_ ? tcp_->display() : xvfb_->display()}});
   const auto found = display_->findWindowByTitle(kCaption, 20s);
   if (!found) {
     throw std::runtime_error("no window titled with the caption; the program said: " +

@@ -8,6 +8,7 @@
 
 #include "support/child_process.h"
 #include "support/frame_matcher.h"
+#include "support/loopback_tcp_display.h"
 #include "support/x11_display.h"
 #include "support/xvfb_server.h"
 
@@ -19,6 +20,14 @@ inline constexpr const char* kCaption =
 // Grabs compare exactly: the X server is 24-bit TrueColor and decodes nothing.
 inline constexpr double kExactMatch = 0.01;
 
+// The X server a Viewer starts and the way the program reaches it.
+struct ViewerSetup {
+  XvfbOptions server;
+  // Through TCP on the loopback interface, as a display on another machine
+  // would be reached, rather than through the server's local socket.
+  bool overTcp = false;
+};
+
 // The real program in its own Xvfb, with its window found and its pixels read
 // as frame numbers. Input goes through XTest, as a person's would.
 class Viewer {
@@ -27,6 +36,7 @@ class Viewer {
   // `arguments` follow the program's name.
   explicit Viewer(const std::vector<std::string>& launcher = {},
                   const std::vector<std::string>& arguments = {});
+  explicit Viewer(const ViewerSetup& setup);
 
   XvfbServer& server() { return *xvfb_; }
   X11Display& display() { return *display_; }
@@ -53,7 +63,11 @@ class Viewer {
   static const FrameMatcher& frames();
 
  private:
+  Viewer(const ViewerSetup& setup, const std::vector<std::string>& launcher,
+         const std::vector<std::string>& arguments);
+
   std::unique_ptr<XvfbServer> xvfb_;
+  std::unique_ptr<LoopbackTcpDisplay> tcp_;
   std::unique_ptr<X11Display> display_;
   std::unique_ptr<ChildProcess> program_;
   WindowId window_ = 0;

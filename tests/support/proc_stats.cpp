@@ -1,4 +1,4 @@
-#include "proc_stats.h"
+#include "support/proc_stats.h"
 
 #include <unistd.h>
 
@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace morvane::bench {
+namespace morvane::testing {
 
 namespace {
 
@@ -56,4 +56,4 @@ long residentKib(pid_t pid) {
   return statusFieldKib(pid, "VmRSS");
 }
 
-}  // namespace morvane::bench
+}  // namespace morvane::testing

@@ -3,7 +3,7 @@
 
 #include <sys/types.h>
 
-namespace morvane::bench {
+namespace morvane::testing {
 
 // utime + stime of the whole process (all threads), in seconds.
 double cpuSeconds(pid_t pid);
@@ -11,4 +11,4 @@ double cpuSeconds(pid_t pid);
 long peakResidentKib(pid_t pid);
 long residentKib(pid_t pid);
 
-}  // namespace morvane::bench
+}  // namespace morvane::testing

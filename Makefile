@@ -66,8 +66,11 @@ icons:
 fuzz:
 	tests/fuzz/run-fuzzer.sh $(DURATION)
 
+soak:
+	tools/soak/run-soak.sh $(DURATION)
+
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf build build-asan build-bench build-frames build-package build-windows build-fuzz
+	rm -rf build build-asan build-bench build-frames build-package build-windows build-fuzz build-soak

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 // Xlib after GoogleTest: its macros clash with GoogleTest's names.
+#include <X11/Xlib.h>
+#include <X11/extensions/Xdamage.h>
 #include <X11/keysym.h>
+#include <poll.h>
 
 #include <array>
 #include <iostream>
@@ -60,6 +63,66 @@ double secondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// Counts the pictures put into a window, from the server's reports of what
+// was drawn there: a picture is put in one request, so one report each.
+class PicturesPut {
+ public:
+  PicturesPut(X11Display& display, WindowId window) : display_(display) {
+    int damageError = 0;
+    if (!XDamageQueryExtension(display.native(), &damageEvent_, &damageError)) {
+      throw std::runtime_error("the X server has no DAMAGE extension");
+    }
+    XDamageCreate(display.native(), window, XDamageReportRawRectangles);
+    display.sync();
+  }
+
+  // Forgets what was reported up to now.
+  void reset() {
+    display_.sync();
+    count(0ms);
+    count_ = 0;
+  }
+
+  // Counts reports for a while.
+  int countFor(std::chrono::milliseconds wait) {
+    reset();
+    count(wait);
+    return count_;
+  }
+
+  // Counts reports until the program has ended and its last ones are in.
+  int countUntilEnded(ChildProcess& program, std::chrono::milliseconds timeout) {
+    const auto deadline = Clock::now() + timeout;
+    while (!program.waitForExit(0ms) && Clock::now() < deadline) {
+      count(1ms);
+    }
+    endedAt_ = Clock::now();
+    count(100ms);
+    return count_;
+  }
+  Clock::time_point endedAt() const { return endedAt_; }
+
+ private:
+  void count(std::chrono::milliseconds wait) {
+    Display* x = display_.native();
+    const auto until = Clock::now() + wait;
+    do {
+      while (XPending(x) > 0) {
+        XEvent event;
+        XNextEvent(x, &event);
+        count_ += event.type == damageEvent_ + XDamageNotify ? 1 : 0;
+      }
+      pollfd connection{ConnectionNumber(x), POLLIN, 0};
+      poll(&connection, 1, 1);
+    } while (Clock::now() < until);
+  }
+
+  X11Display& display_;
+  int damageEvent_ = 0;
+  int count_ = 0;
+  Clock::time_point endedAt_{};
+};
+
 enum class Moment { startUpPause, fastestPace };
 
 class Flood : public ::testing::TestWithParam<Moment> {};
@@ -103,6 +166,9 @@ TEST_P(Flood, IsKeptUpWithInBoundedMemoryAndEscStillQuits) {
   EXPECT_GE(forwardChanges, 10) << "the flood's last key did not run the animation forward";
   const double keptUpSeconds = secondsSince(sent);
 
+  // Once the run has shown every frame, the pictures built into the program
+  // have all been read, and their pages count as resident.
+  std::this_thread::sleep_for(1s);
   const long peakAfterKib = peakResidentKib(program);
   const long residentAfterKib = residentKib(program);
   std::this_thread::sleep_for(2s);  // about 120 frames at the fastest pace
@@ -112,17 +178,27 @@ TEST_P(Flood, IsKeptUpWithInBoundedMemoryAndEscStillQuits) {
       << " KiB after";
   EXPECT_LE(residentLaterKib, residentAfterKib + kSteadyNoiseKib) << "memory grows after the flood";
 
+  // Running at the fastest pace, a picture each pass: Esc ends the program in
+  // the event pass after it arrives, so at most the picture of the pass it
+  // arrived in is put after it.
+  PicturesPut picturesPut(viewer.display(), viewer.window());
+  ASSERT_GT(picturesPut.countFor(250ms), 0) << "no picture reported while the animation runs";
   const auto escape = Clock::now();
   viewer.typeKey(XK_Escape);
-  const auto status = viewer.waitForExit(10s);
-  const double escapeSeconds = secondsSince(escape);
+  picturesPut.reset();
+  const int picturesAfterEscape = picturesPut.countUntilEnded(viewer.program(), 10s);
+  const auto status = viewer.waitForExit(0ms);
+  const double escapeSeconds =
+      std::chrono::duration<double>(picturesPut.endedAt() - escape).count();
   ASSERT_TRUE(status.has_value()) << "Esc after the flood did not end the program";
   EXPECT_EQ(status->code, 0) << status->describe() << ": " << viewer.program().capturedStderr();
+  EXPECT_LE(picturesAfterEscape, 1) << "the program went on for more than one pass after Esc";
 
   std::cout << "flood of " << kMoves << " moves and " << kKeys << " keys: sent in " << sendSeconds
             << " s, forward run seen " << keptUpSeconds << " s later; peak memory " << peakBeforeKib
             << " -> " << peakAfterKib << " KiB, resident " << residentAfterKib << " then "
-            << residentLaterKib << " KiB; Esc ended it in " << escapeSeconds << " s\n";
+            << residentLaterKib << " KiB; Esc ended it in " << escapeSeconds << " s, "
+            << picturesAfterEscape << " picture(s) put after it\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(Moments, Flood,

@@ -11,6 +11,7 @@
 #include <poll.h>
 
 #include <array>
+#include <cstdlib>
 #include <iostream>
 #include <random>
 #include <thread>
@@ -55,19 +56,17 @@ std::vector<BurstEvent> flood() {
   return events;
 }
 
-int forwardDistance(int from, int to) {
-  return (to - from + kFrames) % kFrames;
-}
-
 double secondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// Counts the pictures put into a window, from the server's reports of what
-// was drawn there: a picture is put in one request, so one report each.
+// The pictures put into the window, known from the server's report of each
+// drawing there (a picture goes in one request, so one report). The server is
+// held while the window is read, so the program can put nothing more before
+// its picture is known, however slowly the test reads (as under the sanitizers).
 class PicturesPut {
  public:
-  PicturesPut(X11Display& display, WindowId window) : display_(display) {
+  PicturesPut(X11Display& display, WindowId window) : display_(display), window_(window) {
     int damageError = 0;
     if (!XDamageQueryExtension(display.native(), &damageEvent_, &damageError)) {
       throw std::runtime_error("the X server has no DAMAGE extension");
@@ -76,58 +75,105 @@ class PicturesPut {
     display.sync();
   }
 
-  // Forgets what was reported up to now.
-  void reset() {
+  // Forgets the pictures reported so far.
+  void forget() {
     display_.sync();
-    count(0ms);
-    count_ = 0;
+    while (XPending(display_.native()) > 0) {
+      XEvent event;
+      XNextEvent(display_.native(), &event);
+    }
   }
 
-  // Counts reports for a while.
-  int countFor(std::chrono::milliseconds wait) {
-    reset();
-    count(wait);
-    return count_;
+  // The frames of the next `count` pictures, in order (-1 for a picture that
+  // is no frame); fewer if no more come within `timeout`.
+  std::vector<int> next(std::size_t count, std::chrono::milliseconds timeout) {
+    std::vector<int> frames;
+    const auto deadline = Clock::now() + timeout;
+    while (frames.size() < count && waitForReport(deadline)) {
+      Display* x = display_.native();
+      XGrabServer(x);
+      const FrameMatch match = Viewer::frames().identify(display_.grabRgb(window_));
+      XUngrabServer(x);
+      XFlush(x);
+      frames.push_back(match.meanAbsoluteDifference < kExactMatch ? match.index : -1);
+    }
+    return frames;
   }
 
-  // Counts reports until the program has ended and its last ones are in.
+  // The number of pictures put until the program has ended; endedAt() then
+  // tells when its end was seen.
   int countUntilEnded(ChildProcess& program, std::chrono::milliseconds timeout) {
+    int count = 0;
     const auto deadline = Clock::now() + timeout;
     while (!program.waitForExit(0ms) && Clock::now() < deadline) {
-      count(1ms);
+      count += waitForReport(Clock::now() + 1ms) ? 1 : 0;
     }
     endedAt_ = Clock::now();
-    count(100ms);
-    return count_;
+    // Reports of pictures put just before the end may still be on their way.
+    while (waitForReport(Clock::now() + 100ms)) {
+      ++count;
+    }
+    return count;
   }
   Clock::time_point endedAt() const { return endedAt_; }
 
  private:
-  void count(std::chrono::milliseconds wait) {
+  // Takes the next report of a drawing; false if none comes by `deadline`.
+  bool waitForReport(Clock::time_point deadline) {
     Display* x = display_.native();
-    const auto until = Clock::now() + wait;
     do {
       while (XPending(x) > 0) {
         XEvent event;
         XNextEvent(x, &event);
-        count_ += event.type == damageEvent_ + XDamageNotify ? 1 : 0;
+        if (event.type == damageEvent_ + XDamageNotify) {
+          return true;
+        }
       }
       pollfd connection{ConnectionNumber(x), POLLIN, 0};
       poll(&connection, 1, 1);
-    } while (Clock::now() < until);
+    } while (Clock::now() < deadline);
+    return false;
   }
 
   X11Display& display_;
+  WindowId window_;
   int damageEvent_ = 0;
-  int count_ = 0;
   Clock::time_point endedAt_{};
 };
+
+// Whether each picture shows the frame after the one before it. Reading a
+// picture can lag behind the program, which then puts the next at once: the
+// same frame may be read twice and one skipped, but never one further back.
+bool runsForward(const std::vector<int>& frames) {
+  for (std::size_t i = 1; i < frames.size(); ++i) {
+    const int ahead = (frames[i] - frames[i - 1] + kFrames) % kFrames;
+    if (frames[i - 1] < 0 || frames[i] < 0 || ahead > 2) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string listed(const std::vector<int>& frames) {
+  std::string text;
+  for (const int frame : frames) {
+    text += (text.empty() ? "" : " ") + std::to_string(frame);
+  }
+  return text;
+}
 
 enum class Moment { startUpPause, fastestPace };
 
 class Flood : public ::testing::TestWithParam<Moment> {};
 
 TEST_P(Flood, IsKeptUpWithInBoundedMemoryAndEscStillQuits) {
+  // AddressSanitizer holds up to 256 MB of freed memory back from reuse, so a
+  // program that frees and allocates each frame would seem to grow for ever.
+  // Here the program's own memory is measured: no quarantine.
+  const char* sanitizerOptions = std::getenv("ASAN_OPTIONS");
+  setenv("ASAN_OPTIONS",
+         (std::string(sanitizerOptions ? sanitizerOptions : "") + ":quarantine_size_mb=0").c_str(),
+         1);
   const std::vector<BurstEvent> events = flood();
   Viewer viewer;
   const pid_t program = viewer.program().pid();
@@ -136,6 +182,7 @@ TEST_P(Flood, IsKeptUpWithInBoundedMemoryAndEscStillQuits) {
   } else {
     viewer.setPaceByPointer(0, 0);
   }
+  PicturesPut picturesPut(viewer.display(), viewer.window());
   const long peakBeforeKib = peakResidentKib(program);
 
   const auto floodStart = Clock::now();
@@ -144,26 +191,24 @@ TEST_P(Flood, IsKeptUpWithInBoundedMemoryAndEscStillQuits) {
 
   // The last key runs the animation forward, and the last move sets the fastest pace.
   const auto sent = Clock::now();
-  int frame = viewer.frameShown();
   if (GetParam() == Moment::startUpPause) {
+    picturesPut.forget();
+    ASSERT_EQ(viewer.frameShown(), 1)
+        << "the flood outlasted the start-up pause; sending took " << sendSeconds << " s";
     // Every event is handled in the pass that ends the pause: from frame 1 the
-    // forward run shows frame 3 next. A pass that took only part of the flood
+    // forward run puts frame 3 first. A pass that took only part of the flood
     // would have acted on another key.
-    ASSERT_EQ(frame, 1) << "the flood outlasted the start-up pause; sending took " << sendSeconds
-                        << " s";
-    ASSERT_EQ(viewer.waitForFrameOtherThan(1, 10s), 3);
-    frame = 3;
+    const std::vector<int> frames = picturesPut.next(6, 15s);
+    ASSERT_FALSE(frames.empty()) << "no picture after the pause";
+    EXPECT_EQ(frames.front(), 3) << listed(frames);
+    EXPECT_TRUE(runsForward(frames)) << listed(frames);
+  } else {
+    // Each pass took what had arrived; once the last has come, a forward run.
+    picturesPut.forget();
+    const std::vector<int> frames = picturesPut.next(30, 15s);
+    ASSERT_EQ(frames.size(), 30u) << "the animation stopped: " << listed(frames);
+    EXPECT_TRUE(runsForward(std::vector<int>(frames.end() - 10, frames.end()))) << listed(frames);
   }
-  int forwardChanges = 0;
-  for (int seen = 0; seen < 12; ++seen) {
-    const auto next = viewer.waitForFrameOtherThan(frame, 10s);
-    ASSERT_TRUE(next.has_value()) << "the animation stopped";
-    const int ahead = forwardDistance(frame, *next);
-    forwardChanges += ahead > 0 && ahead <= 12 ? 1 : 0;
-    frame = *next;
-  }
-  // The first change or two may still belong to a pass before the last key.
-  EXPECT_GE(forwardChanges, 10) << "the flood's last key did not run the animation forward";
   const double keptUpSeconds = secondsSince(sent);
 
   // Once the run has shown every frame, the pictures built into the program
@@ -178,24 +223,23 @@ TEST_P(Flood, IsKeptUpWithInBoundedMemoryAndEscStillQuits) {
       << " KiB after";
   EXPECT_LE(residentLaterKib, residentAfterKib + kSteadyNoiseKib) << "memory grows after the flood";
 
-  // Running at the fastest pace, a picture each pass: Esc ends the program in
+  // At the fastest pace a picture is put each pass; Esc ends the program in
   // the event pass after it arrives, so at most the picture of the pass it
   // arrived in is put after it.
-  PicturesPut picturesPut(viewer.display(), viewer.window());
-  ASSERT_GT(picturesPut.countFor(250ms), 0) << "no picture reported while the animation runs";
+  picturesPut.forget();
   const auto escape = Clock::now();
   viewer.typeKey(XK_Escape);
-  picturesPut.reset();
+  picturesPut.forget();
   const int picturesAfterEscape = picturesPut.countUntilEnded(viewer.program(), 10s);
-  const auto status = viewer.waitForExit(0ms);
   const double escapeSeconds =
       std::chrono::duration<double>(picturesPut.endedAt() - escape).count();
+  const auto status = viewer.waitForExit(0ms);
   ASSERT_TRUE(status.has_value()) << "Esc after the flood did not end the program";
   EXPECT_EQ(status->code, 0) << status->describe() << ": " << viewer.program().capturedStderr();
   EXPECT_LE(picturesAfterEscape, 1) << "the program went on for more than one pass after Esc";
 
   std::cout << "flood of " << kMoves << " moves and " << kKeys << " keys: sent in " << sendSeconds
-            << " s, forward run seen " << keptUpSeconds << " s later; peak memory " << peakBeforeKib
+            << " s, kept up with " << keptUpSeconds << " s later; peak memory " << peakBeforeKib
             << " -> " << peakAfterKib << " KiB, resident " << residentAfterKib << " then "
             << residentLaterKib << " KiB; Esc ended it in " << escapeSeconds << " s, "
             << picturesAfterEscape << " picture(s) put after it\n";

@@ -8,6 +8,7 @@
 
 #include "support/child_process.h"
 #include "support/frame_matcher.h"
+#include "support/frame_watch.h"
 #include "support/loopback_tcp_display.h"
 #include "support/x11_display.h"
 #include "support/xvfb_server.h"
@@ -42,21 +43,23 @@ class Viewer {
   X11Display& display() { return *display_; }
   // Closes the test's own connection to the server, for tests that stop the
   // server: Xlib ends any process whose connection breaks.
-  void disconnect() { display_.reset(); }
+  void disconnect() {
+    watch_.reset();
+    display_.reset();
+  }
   WindowId window() const { return window_; }
   ChildProcess& program() { return *program_; }
 
   // The frame on screen now; fails the test unless the window shows one of
   // the frames exactly.
-  int frameShown();
-  // Waits for the window to show a frame other than `frame`.
-  std::optional<int> waitForFrameOtherThan(int frame, std::chrono::milliseconds timeout);
-  // The frame shown once it has stayed the same for `quiet`.
-  int settledFrame(std::chrono::milliseconds quiet = std::chrono::milliseconds(250));
-
-  // The pointer's position sets the pause in speed mode, but the start-up pause
-  // of five seconds has to end before the program sees it.
-  void setPaceByPointer(int x, int y);
+  int frameShown() { return watch_->frameShown(); }
+  std::optional<int> waitForFrameOtherThan(int frame, std::chrono::milliseconds timeout) {
+    return watch_->waitForFrameOtherThan(frame, timeout);
+  }
+  int settledFrame(std::chrono::milliseconds quiet = std::chrono::milliseconds(250)) {
+    return watch_->settledFrame(quiet);
+  }
+  void setPaceByPointer(int x, int y) { watch_->setPaceByPointer(x, y); }
   void typeKey(KeySymbol keysym);
   std::optional<ExitStatus> waitForExit(std::chrono::milliseconds timeout);
 
@@ -71,6 +74,7 @@ class Viewer {
   std::unique_ptr<X11Display> display_;
   std::unique_ptr<ChildProcess> program_;
   WindowId window_ = 0;
+  std::unique_ptr<FrameWatch> watch_;
 };
 
 }  // namespace morvane::testing

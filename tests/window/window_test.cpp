@@ -4,9 +4,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/Xdamage.h>
 #include <X11/keysym.h>
-#include <poll.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -15,6 +13,8 @@
 #include <sstream>
 #include <thread>
 
+#include "support/frame_watch.h"
+#include "support/screen_drawings.h"
 #include "viewer.h"
 
 namespace morvane::testing {
@@ -71,91 +71,29 @@ void expectStep(Viewer& viewer, KeySymbol key, int from, int to) {
   EXPECT_EQ(viewer.settledFrame(), to) << "key " << key << " moved more than once";
 }
 
-// Frame 0 is up only from start-up to the first pass of the loop, about one
-// display refresh: too short to be sure of catching by polling. Instead every
-// drawing on the screen is reported as it lands, and on each report the server
-// is grabbed, so the program can draw nothing more until its window is read.
-class ScreenDrawings {
- public:
-  // Starts watching before the program exists, so its first drawing is seen.
-  explicit ScreenDrawings(X11Display& display) : display_(display) {
-    int damageError = 0;
-    if (!XDamageQueryExtension(display.native(), &damageEvent_, &damageError)) {
-      throw std::runtime_error("the X server has no DAMAGE extension");
-    }
-    XDamageCreate(display.native(), display.root(), XDamageReportRawRectangles);
-    display.sync();
-  }
-
-  // The first frame drawn in the window titled with the caption.
-  std::optional<int> firstFrame(std::chrono::milliseconds timeout) {
-    Display* x = display_.native();
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (XPending(x) == 0) {
-        pollfd connection{ConnectionNumber(x), POLLIN, 0};
-        poll(&connection, 1, 50);
-        continue;
-      }
-      XEvent event;
-      XNextEvent(x, &event);
-      if (event.type != damageEvent_ + XDamageNotify) {
-        continue;
-      }
-      XGrabServer(x);
-      const std::optional<FrameMatch> match = frameInWindow();
-      XUngrabServer(x);
-      XFlush(x);
-      if (match && match->meanAbsoluteDifference < kExactMatch) {
-        return match->index;
-      }
-    }
-    return std::nullopt;
-  }
-
- private:
-  std::optional<FrameMatch> frameInWindow() {
-    const auto window = display_.findWindowByTitle(kCaption, 0ms);
-    if (!window) {
-      return std::nullopt;
-    }
-    try {
-      return Viewer::frames().identify(display_.grabRgb(*window));
-    } catch (const X11Error&) {
-      return std::nullopt;  // not viewable yet
-    }
-  }
-
-  X11Display& display_;
-  int damageEvent_ = 0;
-};
-
 TEST(Window, OpensWithTheCaptionAndPlaysFromFrameZeroForward) {
   XvfbServer xvfb;
   X11Display display(xvfb.display());
   ScreenDrawings drawings(display);
+  // Decoded before the program starts: reading its first drawings cannot wait for it.
+  const FrameMatcher& frames = Viewer::frames();
   ChildProcess program(MORVANE_EXECUTABLE, {}, {{"DISPLAY", xvfb.display()}});
 
-  const auto first = drawings.firstFrame(20s);
+  const auto first = drawings.firstFrame(kCaption, frames, kExactMatch, 20s);
   ASSERT_TRUE(first.has_value()) << "no frame was ever drawn: " << program.capturedStderr();
-  EXPECT_EQ(*first, 0);
+  EXPECT_EQ(first->index, 0);
 
   const auto window = display.findWindowByTitle(kCaption, 10s);
   ASSERT_TRUE(window.has_value()) << "no window titled with the caption";
   EXPECT_EQ(display.clientSize(*window), (WindowSize{1018, 736}));
 
   // Then each frame for the five seconds of the start-up pace.
-  std::vector<int> seen{*first};
+  FrameWatch watch(display, *window, frames, kExactMatch);
+  std::vector<int> seen{first->index};
   while (seen.size() < 3) {
-    const int shown = seen.back();
-    const auto next = waitForFrame(
-        display, *window, Viewer::frames(),
-        [shown](const FrameMatch& m) {
-          return m.meanAbsoluteDifference < kExactMatch && m.index != shown;
-        },
-        8s);
+    const auto next = watch.waitForFrameOtherThan(seen.back(), 8s);
     ASSERT_TRUE(next.has_value()) << "the animation does not move";
-    seen.push_back(next->index);
+    seen.push_back(*next);
   }
   EXPECT_EQ(seen, (std::vector<int>{0, 1, 2}));
 }

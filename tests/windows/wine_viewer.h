@@ -10,6 +10,7 @@
 
 #include "support/child_process.h"
 #include "support/frame_matcher.h"
+#include "support/frame_watch.h"
 #include "support/x11_display.h"
 #include "support/xvfb_server.h"
 
@@ -39,14 +40,14 @@ class WineViewer {
   ChildProcess& program() { return *program_; }
 
   // The frame on screen now; fails the test unless the window shows one of the frames.
-  int frameShown();
-  // Waits for the window to show a frame other than `frame`.
-  std::optional<int> waitForFrameOtherThan(int frame, std::chrono::milliseconds timeout);
-  // The frame shown once it has stayed the same for `quiet`.
-  int settledFrame(std::chrono::milliseconds quiet = std::chrono::milliseconds(300));
-  // The pointer's position sets the pause in speed mode, but the start-up pause of five seconds
-  // has to end before the program sees it.
-  void setPaceByPointer(int x, int y);
+  int frameShown() { return watch_->frameShown(); }
+  std::optional<int> waitForFrameOtherThan(int frame, std::chrono::milliseconds timeout) {
+    return watch_->waitForFrameOtherThan(frame, timeout);
+  }
+  int settledFrame(std::chrono::milliseconds quiet = std::chrono::milliseconds(300)) {
+    return watch_->settledFrame(quiet);
+  }
+  void setPaceByPointer(int x, int y) { watch_->setPaceByPointer(x, y); }
 
   static const FrameMatcher& frames();
 
@@ -55,6 +56,7 @@ class WineViewer {
   std::unique_ptr<X11Display> display_;
   std::unique_ptr<ChildProcess> program_;
   WindowId window_ = 0;
+  std::unique_ptr<FrameWatch> watch_;
 };
 
 }  // namespace morvane::testing

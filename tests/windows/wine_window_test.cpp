@@ -4,9 +4,7 @@
 
 // Xlib after GoogleTest: its macros clash with GoogleTest's names.
 #include <X11/Xlib.h>
-#include <X11/extensions/Xdamage.h>
 #include <X11/keysym.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -18,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/frame_watch.h"
+#include "support/screen_drawings.h"
 #include "wine_viewer.h"
 
 namespace morvane::testing {
@@ -88,65 +88,6 @@ void expectStep(WineViewer& viewer, KeySymbol key, int from, int to) {
   EXPECT_EQ(viewer.settledFrame(), to) << "key " << key << " moved more than once";
 }
 
-// Frame 0 is up only from start-up to the first pass of the loop, about one display refresh:
-// too short to be sure of catching by polling. Instead every drawing on the screen is reported
-// as it lands, and on each report the server is grabbed, so the program can draw nothing more
-// until its window is read.
-class ScreenDrawings {
- public:
-  // Starts watching before the program exists, so its first drawing is seen.
-  explicit ScreenDrawings(X11Display& display) : display_(display) {
-    int damageError = 0;
-    if (!XDamageQueryExtension(display.native(), &damageEvent_, &damageError)) {
-      throw std::runtime_error("the X server has no DAMAGE extension");
-    }
-    XDamageCreate(display.native(), display.root(), XDamageReportRawRectangles);
-    display.sync();
-  }
-
-  // The first frame drawn in the window titled with the caption.
-  std::optional<FrameMatch> firstFrame(std::chrono::milliseconds timeout) {
-    Display* x = display_.native();
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (XPending(x) == 0) {
-        pollfd connection{ConnectionNumber(x), POLLIN, 0};
-        poll(&connection, 1, 50);
-        continue;
-      }
-      XEvent event;
-      XNextEvent(x, &event);
-      if (event.type != damageEvent_ + XDamageNotify) {
-        continue;
-      }
-      XGrabServer(x);
-      const std::optional<FrameMatch> match = frameInWindow();
-      XUngrabServer(x);
-      XFlush(x);
-      if (match && match->meanAbsoluteDifference < kSameFrame) {
-        return match;
-      }
-    }
-    return std::nullopt;
-  }
-
- private:
-  std::optional<FrameMatch> frameInWindow() {
-    const auto window = display_.findWindowByTitle(kCaption, 0ms);
-    if (!window) {
-      return std::nullopt;
-    }
-    try {
-      return WineViewer::frames().identify(display_.grabRgb(*window));
-    } catch (const X11Error&) {
-      return std::nullopt;  // not viewable yet
-    }
-  }
-
-  X11Display& display_;
-  int damageEvent_ = 0;
-};
-
 TEST(SameFrameTolerance, LiesWellBelowTheDifferenceOfNeighbouringFrames) {
   const FrameMatcher& frames = WineViewer::frames();
   double closest = std::numeric_limits<double>::max();
@@ -162,9 +103,11 @@ TEST(WineWindow, OpensWithTheCaptionAndPlaysFromFrameZeroForward) {
   XvfbServer xvfb;
   X11Display display(xvfb.display());
   ScreenDrawings drawings(display);
+  // Decoded before the program starts: reading its first drawings cannot wait for it.
+  const FrameMatcher& frames = WineViewer::frames();
   const auto program = startUnderWine(xvfb.display());
 
-  const auto first = drawings.firstFrame(60s);
+  const auto first = drawings.firstFrame(kCaption, frames, kSameFrame, 60s);
   ASSERT_TRUE(first.has_value()) << "no frame was ever drawn: " << program->capturedStderr();
   EXPECT_EQ(first->index, 0);
   RecordProperty("frame0_mean_difference", std::to_string(first->meanAbsoluteDifference));
@@ -174,17 +117,12 @@ TEST(WineWindow, OpensWithTheCaptionAndPlaysFromFrameZeroForward) {
   EXPECT_EQ(display.clientSize(*window), (WindowSize{1018, 736}));
 
   // Then each frame for the five seconds of the start-up pace.
+  FrameWatch watch(display, *window, frames, kSameFrame);
   std::vector<int> seen{first->index};
   while (seen.size() < 3) {
-    const int shown = seen.back();
-    const auto next = waitForFrame(
-        display, *window, WineViewer::frames(),
-        [shown](const FrameMatch& m) {
-          return m.meanAbsoluteDifference < kSameFrame && m.index != shown;
-        },
-        8s);
+    const auto next = watch.waitForFrameOtherThan(seen.back(), 8s);
     ASSERT_TRUE(next.has_value()) << "the animation does not move";
-    seen.push_back(next->index);
+    seen.push_back(*next);
   }
   EXPECT_EQ(seen, (std::vector<int>{0, 1, 2}));
 }

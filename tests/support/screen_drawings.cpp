@@ -1,0 +1,56 @@
+#include "support/screen_drawings.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/Xdamage.h>
+#include <poll.h>
+
+#include <stdexcept>
+
+namespace morvane::testing {
+
+using namespace std::chrono_literals;
+
+ScreenDrawings::ScreenDrawings(X11Display& display) : display_(display) {
+  int damageError = 0;
+  if (!XDamageQueryExtension(display.native(), &damageEvent_, &damageError)) {
+    throw std::runtime_error("the X server has no DAMAGE extension");
+  }
+  XDamageCreate(display.native(), display.root(), XDamageReportRawRectangles);
+  display.sync();
+}
+
+std::optional<FrameMatch> ScreenDrawings::firstFrame(std::string_view title,
+                                                     const FrameMatcher& frames, double tolerance,
+                                                     std::chrono::milliseconds timeout) {
+  Display* x = display_.native();
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (XPending(x) == 0) {
+      pollfd connection{ConnectionNumber(x), POLLIN, 0};
+      poll(&connection, 1, 50);
+      continue;
+    }
+    XEvent event;
+    XNextEvent(x, &event);
+    if (event.type != damageEvent_ + XDamageNotify) {
+      continue;
+    }
+    XGrabServer(x);
+    std::optional<FrameMatch> match;
+    if (const auto window = display_.findWindowByTitle(title, 0ms)) {
+      try {
+        match = frames.identify(display_.grabRgb(*window));
+      } catch (const X11Error&) {
+        // not viewable yet
+      }
+    }
+    XUngrabServer(x);
+    XFlush(x);
+    if (match && match->meanAbsoluteDifference < tolerance) {
+      return match;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace morvane::testing

@@ -1,0 +1,33 @@
+// Catches the first frame a program draws, however briefly it stays up.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string_view>
+
+#include "support/frame_matcher.h"
+#include "support/x11_display.h"
+
+namespace morvane::testing {
+
+// Frame 0 is up only from start-up to the first pass of the loop, about one display refresh:
+// too short to be sure of catching by polling. Instead every drawing on the screen is reported
+// as it lands, and on each report the server is grabbed, so the program can draw nothing more
+// until its window is read.
+class ScreenDrawings {
+ public:
+  // Starts watching before the program exists, so its first drawing is seen. Throws
+  // std::runtime_error if the server has no DAMAGE extension.
+  explicit ScreenDrawings(X11Display& display);
+
+  // The first frame drawn in the window titled `title`: the first drawing there that differs
+  // from one of `frames` by less than `tolerance`.
+  std::optional<FrameMatch> firstFrame(std::string_view title, const FrameMatcher& frames,
+                                       double tolerance, std::chrono::milliseconds timeout);
+
+ private:
+  X11Display& display_;
+  int damageEvent_ = 0;
+};
+
+}  // namespace morvane::testing

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <thread>
 
+#include "support/animation_checks.h"
 #include "support/frame_watch.h"
 #include "support/screen_drawings.h"
 #include "viewer.h"
@@ -22,54 +23,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int kFrames = 24;
 constexpr unsigned kLeftButton = 1;
-
-int forward(int frame, int by = 1) {
-  return (frame + by) % kFrames;
-}
-int back(int frame, int by = 1) {
-  return (frame + kFrames - by) % kFrames;
-}
-
-// How far `to` lies ahead of `from`, -11..12 frames.
-int distance(int from, int to) {
-  const int ahead = (to - from + kFrames) % kFrames;
-  return ahead > 12 ? ahead - kFrames : ahead;
-}
-
-// Watches the animation for a while and returns each distinct frame in order.
-std::vector<int> watch(Viewer& viewer, int changes) {
-  std::vector<int> seen{viewer.frameShown()};
-  while (static_cast<int>(seen.size()) <= changes) {
-    const auto next = viewer.waitForFrameOtherThan(seen.back(), 5s);
-    if (!next) {
-      break;
-    }
-    seen.push_back(*next);
-  }
-  return seen;
-}
-
-// A key takes effect in the event pass that ends the current pause, so the
-// first change seen after it may still belong to the run before.
-void expectRunning(Viewer& viewer, int direction) {
-  const std::vector<int> seen = watch(viewer, 5);
-  ASSERT_EQ(seen.size(), 6u) << "the animation stopped";
-  for (std::size_t i = 2; i < seen.size(); ++i) {
-    const int moved = distance(seen[i - 1], seen[i]);
-    EXPECT_GT(moved * direction, 0) << "from frame " << seen[i - 1] << " to " << seen[i];
-  }
-}
-
-// Presses a step key and checks that the stopped animation moves exactly one frame.
-void expectStep(Viewer& viewer, KeySymbol key, int from, int to) {
-  viewer.typeKey(key);
-  const auto moved = viewer.waitForFrameOtherThan(from, 5s);
-  ASSERT_TRUE(moved.has_value()) << "key " << key << " did not move frame " << from;
-  EXPECT_EQ(*moved, to) << "key " << key << " from frame " << from;
-  EXPECT_EQ(viewer.settledFrame(), to) << "key " << key << " moved more than once";
-}
 
 TEST(Window, OpensWithTheCaptionAndPlaysFromFrameZeroForward) {
   XvfbServer xvfb;

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/animation_checks.h"
 #include "support/frame_watch.h"
 #include "support/screen_drawings.h"
 #include "wine_viewer.h"
@@ -25,24 +26,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int kFrames = 24;
 constexpr unsigned kLeftButton = 1;
 // The window shows this much of each frame: the client area is 1018 x 736.
 constexpr int kVisibleWidth = 1018;
 constexpr int kVisibleHeight = 736;
-
-int forward(int frame, int by = 1) {
-  return (frame + by) % kFrames;
-}
-int back(int frame, int by = 1) {
-  return (frame + kFrames - by) % kFrames;
-}
-
-// How far `to` lies ahead of `from`, -11..12 frames.
-int distance(int from, int to) {
-  const int ahead = (to - from + kFrames) % kFrames;
-  return ahead > 12 ? ahead - kFrames : ahead;
-}
 
 double meanAbsoluteDifferenceOfVisiblePart(const RgbImage& a, const RgbImage& b) {
   std::uint64_t sum = 0;
@@ -53,39 +40,6 @@ double meanAbsoluteDifferenceOfVisiblePart(const RgbImage& a, const RgbImage& b)
     }
   }
   return static_cast<double>(sum) / (kVisibleWidth * kVisibleHeight * 3.0);
-}
-
-// Watches the animation for a while and returns each distinct frame in order.
-std::vector<int> watch(WineViewer& viewer, int changes) {
-  std::vector<int> seen{viewer.frameShown()};
-  while (static_cast<int>(seen.size()) <= changes) {
-    const auto next = viewer.waitForFrameOtherThan(seen.back(), 5s);
-    if (!next) {
-      break;
-    }
-    seen.push_back(*next);
-  }
-  return seen;
-}
-
-// A key takes effect in the event pass that ends the current pause, so the first change seen
-// after it may still belong to the run before.
-void expectRunning(WineViewer& viewer, int direction) {
-  const std::vector<int> seen = watch(viewer, 5);
-  ASSERT_EQ(seen.size(), 6u) << "the animation stopped";
-  for (std::size_t i = 2; i < seen.size(); ++i) {
-    const int moved = distance(seen[i - 1], seen[i]);
-    EXPECT_GT(moved * direction, 0) << "from frame " << seen[i - 1] << " to " << seen[i];
-  }
-}
-
-// Presses a step key and checks that the stopped animation moves exactly one frame.
-void expectStep(WineViewer& viewer, KeySymbol key, int from, int to) {
-  viewer.display().typeKeysym(key);
-  const auto moved = viewer.waitForFrameOtherThan(from, 5s);
-  ASSERT_TRUE(moved.has_value()) << "key " << key << " did not move frame " << from;
-  EXPECT_EQ(*moved, to) << "key " << key << " from frame " << from;
-  EXPECT_EQ(viewer.settledFrame(), to) << "key " << key << " moved more than once";
 }
 
 TEST(SameFrameTolerance, LiesWellBelowTheDifferenceOfNeighbouringFrames) {

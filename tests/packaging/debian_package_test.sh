@@ -7,14 +7,8 @@
 set -euo pipefail
 build=$1
 version=$2
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
+# shellcheck source=SCRIPTDIR/checks.sh
+source "$(dirname "$0")/checks.sh"
 
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$tmp/cpack" >"$tmp/cpack.log" 2>&1 ||
   { cat "$tmp/cpack.log" >&2; exit 1; }
@@ -89,5 +83,5 @@ grep -E '^[EWI]: ' "$tmp/lintian.log" >&2 || true
 printed=$(DISPLAY='' "$program" --version) || fail "the packaged morvane --version failed"
 [ "$printed" = "morvane $version" ] || fail "the packaged morvane --version printed '$printed'"
 
-[ "$failures" -eq 0 ] || { echo "$failures failure(s)" >&2; exit 1; }
+finish
 echo "debian package: $(basename "$deb"), depends on $(tr "\n" " " <<<"$depends")"

@@ -4,15 +4,9 @@
 # Usage: icons_test.sh SOURCE_DIR
 set -euo pipefail
 source=$1
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
+# shellcheck source=SCRIPTDIR/checks.sh
+source "$(dirname "$0")/checks.sh"
 sizes=(16 24 32 48 64 128 256)
-
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
 
 "$source/tools/icons/make-icons.sh" "$tmp" >/dev/null
 committed=$(find "$source/assets/icons" -type f -printf '%f\n' | sort | tr '\n' ' ')
@@ -31,5 +25,5 @@ in_ico=$(identify -format '%wx%h ' "$source/assets/icons/morvane.ico")
 wanted=$(for size in "${sizes[@]}"; do printf '%sx%s ' "$size" "$size"; done)
 [ "$in_ico" = "$wanted" ] || fail "morvane.ico holds $in_ico, not $wanted"
 
-[ "$failures" -eq 0 ] || { echo "$failures failure(s)" >&2; exit 1; }
+finish
 echo "icons: ${sizes[*]} pixels and the .ico, as the tool makes them"

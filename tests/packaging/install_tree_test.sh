@@ -7,14 +7,8 @@
 set -euo pipefail
 build=$1
 version=$2
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
+# shellcheck source=SCRIPTDIR/checks.sh
+source "$(dirname "$0")/checks.sh"
 
 expected_files() {
   local prefix=$1
@@ -104,5 +98,5 @@ done
 printed=$(DISPLAY='' "$root/bin/morvane" --version) || fail "installed morvane --version failed"
 [ "$printed" = "morvane $version" ] || fail "installed morvane --version printed '$printed'"
 
-[ "$failures" -eq 0 ] || { echo "$failures failure(s)" >&2; exit 1; }
+finish
 echo "install tree: $(expected_files /x | wc -l) files, all valid"

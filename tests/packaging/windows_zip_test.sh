@@ -6,14 +6,8 @@
 set -euo pipefail
 script=$1
 source=$2
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
+# shellcheck source=SCRIPTDIR/checks.sh
+source "$(dirname "$0")/checks.sh"
 
 # A DOS header whose e_lfanew (offset 60) points at a PE signature at 128 with machine $1.
 pe_program() {
@@ -64,5 +58,5 @@ fi
 zip_of "$tmp/missing.exe" || { fail "failed without a program"; cat "$tmp/log" >&2; }
 [ ! -e "$zip" ] || fail "a zip is left without a program"
 
-[ "$failures" -eq 0 ] || { echo "$failures failure(s)" >&2; exit 1; }
+finish
 echo "windows zip: made from a 32-bit program only"

@@ -10,12 +10,18 @@ namespace morvane::testing {
 
 using namespace std::chrono_literals;
 
-ScreenDrawings::ScreenDrawings(X11Display& display) : display_(display) {
+ScreenDrawings::ScreenDrawings(X11Display& display, Where where)
+    : display_(display), where_(where) {
   int damageError = 0;
   if (!XDamageQueryExtension(display.native(), &damageEvent_, &damageError)) {
     throw std::runtime_error("the X server has no DAMAGE extension");
   }
-  XDamageCreate(display.native(), display.root(), XDamageReportRawRectangles);
+  if (where == Where::onTheScreen) {
+    XDamageCreate(display.native(), display.root(), XDamageReportRawRectangles);
+  } else {
+    // Each new top-level window is watched once it is created, before it can be mapped.
+    XSelectInput(display.native(), display.root(), SubstructureNotifyMask);
+  }
   display.sync();
 }
 
@@ -32,6 +38,10 @@ std::optional<FrameMatch> ScreenDrawings::firstFrame(std::string_view title,
     }
     XEvent event;
     XNextEvent(x, &event);
+    if (event.type == CreateNotify && where_ == Where::inEachNewWindow) {
+      XDamageCreate(x, event.xcreatewindow.window, XDamageReportRawRectangles);
+      continue;
+    }
     if (event.type != damageEvent_ + XDamageNotify) {
       continue;
     }

@@ -16,9 +16,17 @@ namespace morvane::testing {
 // until its window is read.
 class ScreenDrawings {
  public:
+  enum class Where {
+    // Drawings that land on the screen: where windows draw straight onto it.
+    onTheScreen,
+    // Drawings in each window made from now on, as they land in the window's own pixels: where
+    // windows draw off the screen and a compositor shows them (XWayland).
+    inEachNewWindow,
+  };
+
   // Starts watching before the program exists, so its first drawing is seen. Throws
   // std::runtime_error if the server has no DAMAGE extension.
-  explicit ScreenDrawings(X11Display& display);
+  explicit ScreenDrawings(X11Display& display, Where where = Where::onTheScreen);
 
   // The first frame drawn in the window titled `title`: the first drawing there that differs
   // from one of `frames` by less than `tolerance`.
@@ -27,6 +35,7 @@ class ScreenDrawings {
 
  private:
   X11Display& display_;
+  Where where_;
   int damageEvent_ = 0;
 };
 

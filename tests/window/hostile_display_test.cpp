@@ -41,9 +41,7 @@ struct OddDisplay {
 
 class OnAnOddDisplay : public ::testing::TestWithParam<OddDisplay> {};
 
-// The frame shown once the animation has stopped. A picture put through the
-// connection goes in several requests, so a grab made while the animation
-// runs may catch one half drawn; only exact frames count here.
+// The frame shown once the animation has stopped.
 int stoppedFrame(Viewer& viewer) {
   std::optional<int> frame = viewer.waitForFrameOtherThan(-1, 5s);
   while (frame) {
@@ -77,18 +75,12 @@ TEST_P(OnAnOddDisplay, EveryFrameIsShownExactly) {
   EXPECT_EQ(status->code, 0) << status->describe() << ": " << viewer.program().capturedStderr();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Displays, OnAnOddDisplay,
-    ::testing::Values(OddDisplay{"WithoutSharedMemory", {.server = {.sharedMemory = false}}},
-                      OddDisplay{"OverTcp", {.server = {}, .overTcp = true}}),
-    [](const ::testing::TestParamInfo<OddDisplay>& param) { return param.param.name; });
-
 // Without shared memory a picture crosses the connection in several requests.
 // However a grab falls among them while the animation runs at its fastest,
 // the window shows one whole frame, never the top of one over the rest of
 // another.
-TEST(WithoutSharedMemory, EveryGrabDuringAFastRunIsOneWholeFrame) {
-  Viewer viewer({.server = {.sharedMemory = false}});
+TEST_P(OnAnOddDisplay, EveryGrabDuringAFastRunIsOneWholeFrame) {
+  Viewer viewer(GetParam().setup);
   viewer.setPaceByPointer(0, 0);
   std::set<int> seen;
   int grabs = 0;
@@ -103,6 +95,12 @@ TEST(WithoutSharedMemory, EveryGrabDuringAFastRunIsOneWholeFrame) {
   // Each grab outlasts a frame, so the grabs fall on many different moments of the run.
   EXPECT_GE(seen.size(), 10u) << "in " << grabs << " grabs";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Displays, OnAnOddDisplay,
+    ::testing::Values(OddDisplay{"WithoutSharedMemory", {.server = {.sharedMemory = false}}},
+                      OddDisplay{"OverTcp", {.server = {}, .overTcp = true}}),
+    [](const ::testing::TestParamInfo<OddDisplay>& param) { return param.param.name; });
 
 // A display number with neither a local socket nor a TCP port in use.
 int unusedDisplayNumber() {

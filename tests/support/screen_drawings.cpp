@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/Xdamage.h>
 #include <poll.h>
+#include <signal.h>
 
 #include <stdexcept>
 
@@ -45,18 +46,25 @@ std::optional<FrameMatch> ScreenDrawings::firstFrame(std::string_view title,
     if (event.type != damageEvent_ + XDamageNotify) {
       continue;
     }
+    if (stoppedWhileReading_ != 0) {
+      kill(stoppedWhileReading_, SIGSTOP);
+    }
     XGrabServer(x);
     std::optional<FrameMatch> match;
     if (const auto window = display_.findWindowByTitle(title, 0ms)) {
       try {
-        match = frames.identify(display_.grabRgb(*window));
+        // Told quickly: the server stays grabbed until then.
+        match = frames.match(display_.grabRgb(*window), tolerance);
       } catch (const X11Error&) {
         // not viewable yet
       }
     }
     XUngrabServer(x);
     XFlush(x);
-    if (match && match->meanAbsoluteDifference < tolerance) {
+    if (stoppedWhileReading_ != 0) {
+      kill(stoppedWhileReading_, SIGCONT);
+    }
+    if (match) {
       return match;
     }
   }

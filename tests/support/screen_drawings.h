@@ -1,6 +1,8 @@
 // Catches the first frame a program draws, however briefly it stays up.
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <optional>
 #include <string_view>
@@ -28,6 +30,10 @@ class ScreenDrawings {
   // std::runtime_error if the server has no DAMAGE extension.
   explicit ScreenDrawings(X11Display& display, Where where = Where::onTheScreen);
 
+  // XWayland holds no other client while one grabs the server, so the program that draws is
+  // stopped (SIGSTOP) instead while its window is read, and continued after.
+  void stopWhileReading(pid_t program) { stoppedWhileReading_ = program; }
+
   // The first frame drawn in the window titled `title`: the first drawing there that differs
   // from one of `frames` by less than `tolerance`.
   std::optional<FrameMatch> firstFrame(std::string_view title, const FrameMatcher& frames,
@@ -36,6 +42,7 @@ class ScreenDrawings {
  private:
   X11Display& display_;
   Where where_;
+  pid_t stoppedWhileReading_ = 0;
   int damageEvent_ = 0;
 };
 

@@ -20,12 +20,13 @@ TEST(WaylandSession, ShowsTheWindowWithItsCaptionAndSizeAndPlaysFrameZeroThenOne
   ScreenDrawings drawings(display, ScreenDrawings::Where::inEachNewWindow);
   const FrameMatcher& frames = Viewer::frames();
   ChildProcess program(MORVANE_EXECUTABLE, {}, {{"DISPLAY", weston.display()}});
+  drawings.stopWhileReading(program.pid());
 
   const auto first = drawings.firstFrame(kCaption, frames, kExactMatch, 20s);
   ASSERT_TRUE(first.has_value()) << "no frame was ever drawn; the program said: "
                                  << program.capturedStderr() << "weston logged:\n"
                                  << weston.log();
-  EXPECT_EQ(first->index, 0);
+  EXPECT_EQ(first->index, 0) << "the program said: " << program.capturedStderr();
 
   const auto window = display.findWindowByTitle(kCaption, 10s);
   ASSERT_TRUE(window.has_value()) << "no window titled with the caption";

@@ -293,7 +293,6 @@ struct X11Window::State {
   // the window manager takes to show it.
   void serveUntilFirstPainted() {
     while (!settledIn) {
-      XFlush(display);
       XEvent event;
       XNextEvent(display, &event);
       take(event);

@@ -16,7 +16,8 @@ namespace morvane::platform::x11 {
 // it the picture goes through the connection in several requests, so it is
 // first put into a pixmap of the window's size on the server and reaches the
 // window in one copy: the window never shows part of one picture over the
-// rest of the last. Repainting an exposed part puts that part again.
+// rest of the last. Repainting an exposed part puts, or copies, that part
+// again.
 class PictureImage {
  public:
   // `window` and its size: where the pictures are shown.

@@ -5,10 +5,10 @@ set -euo pipefail
 
 packages_for() {
   case "$1" in
-    build) echo cmake make g++ pkg-config libx11-dev libxext-dev libxrandr-dev libturbojpeg0-dev ;;
+    build) echo cmake make g++ pkg-config libx11-dev libxext-dev libxrandr-dev libturbojpeg0-dev libpng-dev ;;
     windows) echo cmake make g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix ;;
     windows-test) echo python3 python3-pefile wine64 wine32:i386 xvfb openbox ;;
-    test) echo libgtest-dev xvfb libx11-dev libxtst-dev libxdamage-dev strace socat x11-utils ;;
+    test) echo libgtest-dev xvfb libx11-dev libxtst-dev libxdamage-dev strace socat x11-utils libpng-dev weston xwayland ;;
     bench) echo libbenchmark-dev mpv feh xdotool xvfb libx11-dev libxtst-dev ;;
     frames) echo povray povray-includes libjpeg62-turbo-dev imagemagick ;;
     icons) echo imagemagick ;;

@@ -101,6 +101,27 @@ FrameMatch FrameMatcher::identify(const RgbImage& image) const {
   return best;
 }
 
+std::optional<FrameMatch> FrameMatcher::match(const RgbImage& image, double tolerance) const {
+  // A sum past what the tolerance allows rules its frame out; the sum over every 16th row is
+  // never more than the whole sum, so it rules most frames out after a few of their rows.
+  constexpr int kCoarseRowStep = 16;
+  const auto bytes = static_cast<double>(image.rgb.size());
+  const auto limit = static_cast<uint64_t>(tolerance * bytes);
+  for (int index = 0; index < kFrameCount; ++index) {
+    if (image.width > frame(index).width || image.height > frame(index).height) {
+      throw std::invalid_argument("a picture larger than the frames");
+    }
+    if (sumAbsoluteDifference(image, frame(index), kCoarseRowStep, limit) >= limit) {
+      continue;
+    }
+    const uint64_t sum = sumAbsoluteDifference(image, frame(index), 1, limit);
+    if (sum < limit) {
+      return FrameMatch{index, static_cast<double>(sum) / bytes};
+    }
+  }
+  return std::nullopt;
+}
+
 std::optional<FrameMatch> waitForFrame(X11Display& display, WindowId window,
                                        const FrameMatcher& matcher,
                                        const std::function<bool(const FrameMatch&)>& accept,

@@ -34,6 +34,9 @@ class FrameMatcher {
   // The frame whose top-left image.width x image.height region is closest to `image`. Throws
   // std::invalid_argument if the image is larger than the frames.
   FrameMatch identify(const RgbImage& image) const;
+  // The frame that `image` shows, if one differs from it by less than `tolerance`; tells a
+  // picture that is no frame much sooner than identify().
+  std::optional<FrameMatch> match(const RgbImage& image, double tolerance) const;
 
  private:
   std::vector<RgbImage> frames_;

@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/Xdamage.h>
 #include <poll.h>
+#include <signal.h>
 
 #include <stdexcept>
 
@@ -10,12 +11,18 @@ namespace morvane::testing {
 
 using namespace std::chrono_literals;
 
-ScreenDrawings::ScreenDrawings(X11Display& display) : display_(display) {
+ScreenDrawings::ScreenDrawings(X11Display& display, Where where)
+    : display_(display), where_(where) {
   int damageError = 0;
   if (!XDamageQueryExtension(display.native(), &damageEvent_, &damageError)) {
     throw std::runtime_error("the X server has no DAMAGE extension");
   }
-  XDamageCreate(display.native(), display.root(), XDamageReportRawRectangles);
+  if (where == Where::onTheScreen) {
+    XDamageCreate(display.native(), display.root(), XDamageReportRawRectangles);
+  } else {
+    // Each new top-level window is watched once it is created, before it can be mapped.
+    XSelectInput(display.native(), display.root(), SubstructureNotifyMask);
+  }
   display.sync();
 }
 
@@ -32,21 +39,32 @@ std::optional<FrameMatch> ScreenDrawings::firstFrame(std::string_view title,
     }
     XEvent event;
     XNextEvent(x, &event);
+    if (event.type == CreateNotify && where_ == Where::inEachNewWindow) {
+      XDamageCreate(x, event.xcreatewindow.window, XDamageReportRawRectangles);
+      continue;
+    }
     if (event.type != damageEvent_ + XDamageNotify) {
       continue;
+    }
+    if (stoppedWhileReading_ != 0) {
+      kill(stoppedWhileReading_, SIGSTOP);
     }
     XGrabServer(x);
     std::optional<FrameMatch> match;
     if (const auto window = display_.findWindowByTitle(title, 0ms)) {
       try {
-        match = frames.identify(display_.grabRgb(*window));
+        // Told quickly: the server stays grabbed until then.
+        match = frames.match(display_.grabRgb(*window), tolerance);
       } catch (const X11Error&) {
         // not viewable yet
       }
     }
     XUngrabServer(x);
     XFlush(x);
-    if (match && match->meanAbsoluteDifference < tolerance) {
+    if (stoppedWhileReading_ != 0) {
+      kill(stoppedWhileReading_, SIGCONT);
+    }
+    if (match) {
       return match;
     }
   }

@@ -1,6 +1,8 @@
 // Catches the first frame a program draws, however briefly it stays up.
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <optional>
 #include <string_view>
@@ -16,9 +18,21 @@ namespace morvane::testing {
 // until its window is read.
 class ScreenDrawings {
  public:
+  enum class Where {
+    // Drawings that land on the screen: where windows draw straight onto it.
+    onTheScreen,
+    // Drawings in each window made from now on, as they land in the window's own pixels: where
+    // windows draw off the screen and a compositor shows them (XWayland).
+    inEachNewWindow,
+  };
+
   // Starts watching before the program exists, so its first drawing is seen. Throws
   // std::runtime_error if the server has no DAMAGE extension.
-  explicit ScreenDrawings(X11Display& display);
+  explicit ScreenDrawings(X11Display& display, Where where = Where::onTheScreen);
+
+  // XWayland holds no other client while one grabs the server, so the program that draws is
+  // stopped (SIGSTOP) instead while its window is read, and continued after.
+  void stopWhileReading(pid_t program) { stoppedWhileReading_ = program; }
 
   // The first frame drawn in the window titled `title`: the first drawing there that differs
   // from one of `frames` by less than `tolerance`.
@@ -27,6 +41,8 @@ class ScreenDrawings {
 
  private:
   X11Display& display_;
+  Where where_;
+  pid_t stoppedWhileReading_ = 0;
   int damageEvent_ = 0;
 };
 

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <set>
 
 #include "viewer.h"
 
@@ -40,9 +41,7 @@ struct OddDisplay {
 
 class OnAnOddDisplay : public ::testing::TestWithParam<OddDisplay> {};
 
-// The frame shown once the animation has stopped. A picture put through the
-// connection goes in several requests, so a grab made while the animation
-// runs may catch one half drawn; only exact frames count here.
+// The frame shown once the animation has stopped.
 int stoppedFrame(Viewer& viewer) {
   std::optional<int> frame = viewer.waitForFrameOtherThan(-1, 5s);
   while (frame) {
@@ -76,6 +75,27 @@ TEST_P(OnAnOddDisplay, EveryFrameIsShownExactly) {
   EXPECT_EQ(status->code, 0) << status->describe() << ": " << viewer.program().capturedStderr();
 }
 
+// Without shared memory a picture crosses the connection in several requests.
+// However a grab falls among them while the animation runs at its fastest,
+// the window shows one whole frame, never the top of one over the rest of
+// another.
+TEST_P(OnAnOddDisplay, EveryGrabDuringAFastRunIsOneWholeFrame) {
+  Viewer viewer(GetParam().setup);
+  viewer.setPaceByPointer(0, 0);
+  std::set<int> seen;
+  int grabs = 0;
+  const auto end = std::chrono::steady_clock::now() + 4s;
+  while (std::chrono::steady_clock::now() < end) {
+    const auto match = Viewer::frames().identify(viewer.display().grabRgb(viewer.window()));
+    ++grabs;
+    ASSERT_LT(match.meanAbsoluteDifference, kExactMatch)
+        << "grab " << grabs << " is no single frame; nearest is frame " << match.index;
+    seen.insert(match.index);
+  }
+  // Each grab outlasts a frame, so the grabs fall on many different moments of the run.
+  EXPECT_GE(seen.size(), 10u) << "in " << grabs << " grabs";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Displays, OnAnOddDisplay,
     ::testing::Values(OddDisplay{"WithoutSharedMemory", {.server = {.sharedMemory = false}}},
@@ -103,19 +123,24 @@ TEST(RefusedDisplay, EndsWithOneLineNamingItAndStatusOne) {
   struct Case {
     const char* what;
     std::optional<std::string> display;  // nullopt: DISPLAY unset
-    std::string shownAs;
+    std::string line;
   };
+  const auto cannotOpen = [](const std::string& shownAs) {
+    return "morvane: cannot open display " + shownAs;
+  };
+  const std::string notSet = "morvane: no display: DISPLAY is not set";
   const Case cases[] = {
-      {"no server", noServer, quoted(noServer)},
-      {"no server on TCP", noTcpServer, quoted(noTcpServer)},
-      {"a screen the server lacks", badScreen, quoted(badScreen)},
-      {"unset", std::nullopt, quoted("")},
-      {"empty", "", quoted("")},
-      {"no colon", "morvane", quoted("morvane")},
-      {"not a number", ":x", quoted(":x")},
-      {"control characters", ":\x1b[2J\a", quoted(":\\x1B[2J\\x07")},
-      {"very long number", longNumber, quoted(longNumber.substr(0, 80)) + "..."},
-      {"very long name", longName, quoted(longName.substr(0, 80)) + "..."},
+      {"no server", noServer, cannotOpen(quoted(noServer))},
+      {"no server on TCP", noTcpServer, cannotOpen(quoted(noTcpServer))},
+      {"a screen the server lacks", badScreen, cannotOpen(quoted(badScreen))},
+      {"unset", std::nullopt, notSet},
+      {"empty", "", notSet},
+      {"no colon", "morvane", cannotOpen(quoted("morvane"))},
+      {"not a number", ":x", cannotOpen(quoted(":x"))},
+      {"control characters", ":\x1b[2J\a", cannotOpen(quoted(":\\x1B[2J\\x07"))},
+      {"very long number", longNumber, cannotOpen(quoted(longNumber.substr(0, 80)) + "...")},
+      {"very long name", longName, cannotOpen(quoted(longName.substr(0, 80)) + "...")},
+      {"a space", " ", cannotOpen(quoted(" "))},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -128,7 +153,7 @@ TEST(RefusedDisplay, EndsWithOneLineNamingItAndStatusOne) {
       program = std::make_unique<ChildProcess>(
           "env", std::vector<std::string>{"-u", "DISPLAY", MORVANE_EXECUTABLE});
     }
-    expectEndsWithOneLine(*program, "morvane: cannot open display " + c.shownAs);
+    expectEndsWithOneLine(*program, c.line);
   }
 }
 

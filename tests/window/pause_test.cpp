@@ -41,6 +41,8 @@ void sendProtocolMessage(X11Display& display, WindowId window, Atom protocol) {
 
 class StartUpPause : public ::testing::Test {
  protected:
+  explicit StartUpPause(const ViewerSetup& setup = {}) : viewer_(setup) {}
+
   void SetUp() override {
     // Frame 0 stays up one display refresh; frame 1 then stays five seconds.
     const auto first = viewer_.waitForFrameOtherThan(0, 20s);
@@ -52,35 +54,51 @@ class StartUpPause : public ::testing::Test {
     EXPECT_EQ(viewer_.frameShown(), 1) << "the pause ended before the window system was served";
   }
 
+  // A window put over part of the program's and taken away again.
+  void expectUncoveredPartPaintedAgainAtOnce() {
+    Display* x = viewer_.display().native();
+    const auto [left, top] = viewer_.display().rootPosition(viewer_.window());
+    const int screen = DefaultScreen(x);
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    attributes.background_pixel = WhitePixel(x, screen);
+    const Window cover =
+        XCreateWindow(x, RootWindow(x, screen), left + 100, top + 100, 400, 300, 0, CopyFromParent,
+                      InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+    XMapRaised(x, cover);
+    viewer_.display().sync();
+    ASSERT_GT(viewer_.frames()
+                  .identify(viewer_.display().grabRgb(viewer_.window()))
+                  .meanAbsoluteDifference,
+              kExactMatch)
+        << "the cover does not show over the window";
+
+    XDestroyWindow(x, cover);
+    viewer_.display().sync();
+    const auto repainted = waitForFrame(
+        viewer_.display(), viewer_.window(), viewer_.frames(),
+        [](const FrameMatch& m) { return m.meanAbsoluteDifference < kExactMatch; },
+        kWellWithinThePause);
+    ASSERT_TRUE(repainted.has_value()) << "the uncovered part stays unpainted";
+    EXPECT_EQ(repainted->index, 1);
+    expectStillInThePause();
+  }
+
   Viewer viewer_;
 };
 
-TEST_F(StartUpPause, AnUncoveredPartIsPaintedAgainAtOnce) {
-  Display* x = viewer_.display().native();
-  const auto [left, top] = viewer_.display().rootPosition(viewer_.window());
-  const int screen = DefaultScreen(x);
-  XSetWindowAttributes attributes{};
-  attributes.override_redirect = True;
-  attributes.background_pixel = WhitePixel(x, screen);
-  const Window cover =
-      XCreateWindow(x, RootWindow(x, screen), left + 100, top + 100, 400, 300, 0, CopyFromParent,
-                    InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
-  XMapRaised(x, cover);
-  viewer_.display().sync();
-  ASSERT_GT(
-      viewer_.frames().identify(viewer_.display().grabRgb(viewer_.window())).meanAbsoluteDifference,
-      kExactMatch)
-      << "the cover does not show over the window";
+// Without MIT-SHM the uncovered part comes from the pixmap that holds the picture on the server.
+class StartUpPauseWithoutSharedMemory : public StartUpPause {
+ protected:
+  StartUpPauseWithoutSharedMemory() : StartUpPause({.server = {.sharedMemory = false}}) {}
+};
 
-  XDestroyWindow(x, cover);
-  viewer_.display().sync();
-  const auto repainted = waitForFrame(
-      viewer_.display(), viewer_.window(), viewer_.frames(),
-      [](const FrameMatch& m) { return m.meanAbsoluteDifference < kExactMatch; },
-      kWellWithinThePause);
-  ASSERT_TRUE(repainted.has_value()) << "the uncovered part stays unpainted";
-  EXPECT_EQ(repainted->index, 1);
-  expectStillInThePause();
+TEST_F(StartUpPause, AnUncoveredPartIsPaintedAgainAtOnce) {
+  expectUncoveredPartPaintedAgainAtOnce();
+}
+
+TEST_F(StartUpPauseWithoutSharedMemory, AnUncoveredPartIsPaintedAgainAtOnce) {
+  expectUncoveredPartPaintedAgainAtOnce();
 }
 
 TEST_F(StartUpPause, APingIsAnsweredAtOnce) {

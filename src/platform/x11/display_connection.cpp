@@ -61,8 +61,15 @@ std::string printableDisplayName(const char* name) {
   return printable;
 }
 
-DisplayConnection::DisplayConnection() : display_(XOpenDisplay(nullptr)) {
-  gDisplayName = printableDisplayName(XDisplayName(nullptr));
+DisplayConnection::DisplayConnection() : display_(nullptr) {
+  // Xlib would only say it cannot open display "", which leaves the person
+  // guessing; an empty name is no more usable than none.
+  const char* name = std::getenv("DISPLAY");
+  if (name == nullptr || *name == '\0') {
+    throw PlatformError("no display: DISPLAY is not set");
+  }
+  gDisplayName = printableDisplayName(name);
+  display_ = XOpenDisplay(name);
   if (display_ == nullptr) {
     throw PlatformError("cannot open display " + gDisplayName);
   }

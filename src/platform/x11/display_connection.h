@@ -14,7 +14,8 @@ namespace morvane::platform::x11 {
 // once with one line on stderr and status 1, wherever Xlib notices it.
 class DisplayConnection {
  public:
-  // Opens the display DISPLAY names; throws PlatformError naming it when it cannot.
+  // Opens the display DISPLAY names; throws PlatformError naming it when it
+  // cannot, or saying that DISPLAY is not set when it is unset or empty.
   DisplayConnection();
   ~DisplayConnection();
   DisplayConnection(const DisplayConnection&) = delete;

@@ -41,8 +41,13 @@ struct PictureImage::SharedSegment {
   XShmSegmentInfo info{};
 };
 
-PictureImage::PictureImage(Display* display, bool shareMemory, PictureSize size)
-    : display_(display), size_(size), order_(pixelOrderOfScreen(display)) {
+PictureImage::PictureImage(Display* display, bool shareMemory, PictureSize size, ::Window window,
+                           PictureSize windowSize)
+    : display_(display),
+      size_(size),
+      order_(pixelOrderOfScreen(display)),
+      window_(window),
+      windowSize_(windowSize) {
   const int screen = DefaultScreen(display);
   Visual* visual = DefaultVisual(display, screen);
   const auto depth = static_cast<unsigned>(DefaultDepth(display, screen));
@@ -91,9 +96,14 @@ PictureImage::PictureImage(Display* display, bool shareMemory, PictureSize size)
     XDestroyImage(image_);
     throw PlatformError("no memory for the pictures");
   }
+  staged_ = XCreatePixmap(display, window, static_cast<unsigned>(windowSize.width),
+                          static_cast<unsigned>(windowSize.height), depth);
 }
 
 PictureImage::~PictureImage() {
+  if (staged_ != None) {
+    XFreePixmap(display_, staged_);
+  }
   if (shared_) {
     XShmDetach(display_, &shared_->info);
     XSync(display_, False);
@@ -111,7 +121,15 @@ PixelBuffer PictureImage::pixelsToWrite() {
   return {reinterpret_cast<unsigned char*>(image_->data), size_, image_->bytes_per_line, order_};
 }
 
-void PictureImage::put(unsigned long drawable, GC gc, int x, int y, int width, int height) {
+void PictureImage::takeWritten(GC gc) {
+  if (staged_ != None) {
+    XPutImage(display_, staged_, gc, image_, 0, 0, 0, 0,
+              static_cast<unsigned>(std::min(size_.width, windowSize_.width)),
+              static_cast<unsigned>(std::min(size_.height, windowSize_.height)));
+  }
+}
+
+void PictureImage::put(GC gc, int x, int y, int width, int height) {
   // What lies beyond the picture stays as it is.
   x = std::clamp(x, 0, size_.width);
   y = std::clamp(y, 0, size_.height);
@@ -121,10 +139,10 @@ void PictureImage::put(unsigned long drawable, GC gc, int x, int y, int width, i
     return;
   }
   if (shared_) {
-    XShmPutImage(display_, drawable, gc, image_, x, y, x, y, w, h, False);
+    XShmPutImage(display_, window_, gc, image_, x, y, x, y, w, h, False);
     putInFlight_ = true;
   } else {
-    XPutImage(display_, drawable, gc, image_, x, y, x, y, w, h);
+    XCopyArea(display_, staged_, window_, gc, x, y, w, h, x, y);
   }
 }
 

@@ -25,6 +25,21 @@
 //            focus, so it takes the focus once it is first painted.
 // 2026-12-13 The window has no background, so the server does not clear an
 //            exposed part before the picture is put there again.
+// 2026-12-13 Task bars, window switchers and title bars read the window's
+//            icon from _NET_WM_ICON, as ARGB values in 32-bit properties,
+//            which Xlib passes as longs; without it they show a generic one.
+// 2026-12-13 Without MIT-SHM Xlib splits a picture this large into several
+//            PutImage requests, and the screen may show the window between
+//            them: the picture goes into a pixmap first and reaches the
+//            window in one CopyArea, and exposed parts are copied from there.
+// 2026-12-13 XOpenDisplay says only that it cannot open display "" when
+//            DISPLAY is unset or empty; we say that DISPLAY is not set.
+// 2026-12-13 A reparenting window manager (weston's, under XWayland) may map
+//            the window inside a frame it maps later: what is put before that
+//            is lost, and the first Expose can come after the next picture is
+//            due. The first picture waits for the window's first paint and
+//            stays up a display refresh from then. Otherwise MIT-SHM and
+//            XRandR work under XWayland as on a local X server.
 #include "platform/x11/x11_window.h"
 
 #include <X11/Xatom.h>
@@ -47,6 +62,7 @@
 #include "platform/x11/key_character.h"
 #include "platform/x11/picture_image.h"
 #include "platform/x11/refresh_rate.h"
+#include "platform/x11/window_icon.h"
 
 namespace morvane::platform::x11 {
 namespace {
@@ -62,16 +78,18 @@ struct Atoms {
   Atom netWmPing;
   Atom netWmName;
   Atom netWmPid;
+  Atom netWmIcon;
   Atom utf8String;
 };
 
 Atoms internAtoms(Display* display) {
   char* names[] = {const_cast<char*>("WM_PROTOCOLS"), const_cast<char*>("WM_DELETE_WINDOW"),
                    const_cast<char*>("_NET_WM_PING"), const_cast<char*>("_NET_WM_NAME"),
-                   const_cast<char*>("_NET_WM_PID"),  const_cast<char*>("UTF8_STRING")};
+                   const_cast<char*>("_NET_WM_PID"),  const_cast<char*>("_NET_WM_ICON"),
+                   const_cast<char*>("UTF8_STRING")};
   Atom atoms[std::size(names)] = {};
   XInternAtoms(display, names, static_cast<int>(std::size(names)), False, atoms);
-  return {atoms[0], atoms[1], atoms[2], atoms[3], atoms[4], atoms[5]};
+  return {atoms[0], atoms[1], atoms[2], atoms[3], atoms[4], atoms[5], atoms[6]};
 }
 
 Clock::Duration refreshInterval(double rate) {
@@ -118,7 +136,10 @@ struct X11Window::State {
                            static_cast<unsigned>(clientWidth), static_cast<unsigned>(clientHeight),
                            0, CopyFromParent, InputOutput, CopyFromParent,
                            CWBackPixmap | CWEventMask, &attributes);
-    gc = XCreateGC(display, window, 0, nullptr);
+    // A copy from the pictures' pixmap asks for no NoExpose event back.
+    XGCValues values{};
+    values.graphics_exposures = False;
+    gc = XCreateGC(display, window, GCGraphicsExposures, &values);
     describeWindow(layout);
   }
 
@@ -167,6 +188,12 @@ struct X11Window::State {
                     reinterpret_cast<const unsigned char*>(&pid), 1);
     Atom protocols[] = {atoms.wmDeleteWindow, atoms.netWmPing};
     XSetWMProtocols(display, window, protocols, static_cast<int>(std::size(protocols)));
+    // There when the window manager and task bar first look at the window. Its 30 KB cost
+    // the server about 30 us more before the first picture, far below what start-up varies by.
+    const auto icon = windowIcon();
+    XChangeProperty(display, window, atoms.netWmIcon, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(icon.data()),
+                    static_cast<int>(icon.size()));
   }
 
   bool inside(int x, int y) const {
@@ -177,11 +204,13 @@ struct X11Window::State {
     const PictureSize size = decoder.sizeOf(picture);
     if (!image || image->size() != size) {
       image.reset();
-      image = std::make_unique<PictureImage>(display, shareMemory, size);
+      image = std::make_unique<PictureImage>(display, shareMemory, size, window,
+                                             PictureSize{clientWidth, clientHeight});
     }
     decoder.decodeInto(picture, image->pixelsToWrite());
+    image->takeWritten(gc);
     if (viewable) {
-      image->put(window, gc, 0, 0, clientWidth, clientHeight);
+      image->put(gc, 0, 0, clientWidth, clientHeight);
       XFlush(display);
     }
   }
@@ -223,7 +252,7 @@ struct X11Window::State {
     switch (event.type) {
       case Expose:
         if (image) {
-          image->put(window, gc, event.xexpose.x, event.xexpose.y, event.xexpose.width,
+          image->put(gc, event.xexpose.x, event.xexpose.y, event.xexpose.width,
                      event.xexpose.height);
         }
         if (!settledIn) {
@@ -266,6 +295,16 @@ struct X11Window::State {
     }
   }
 
+  // Serves the window system until the window is first painted, however long
+  // the window manager takes to show it.
+  void serveUntilFirstPainted() {
+    while (!settledIn) {
+      XEvent event;
+      XNextEvent(display, &event);
+      take(event);
+    }
+  }
+
   // What waits until the window is first painted, so that the first picture
   // waits for no round trip it can do without.
   void settleIn() {
@@ -273,6 +312,8 @@ struct X11Window::State {
     // Refused if a window manager has unmapped the window meanwhile; it gives the focus then.
     refusesAny(display, [this] { XSetInputFocus(display, window, RevertToParent, CurrentTime); });
     refresh = refreshInterval(refreshRateAt(display, 0, 0).value_or(kFallbackRefreshRate));
+    // The first picture stays up for a refresh from when it is seen.
+    nextPresent = clock.now() + refresh;
   }
 
   void takeProtocolMessage(XClientMessageEvent& message) {
@@ -365,6 +406,9 @@ void X11Window::showPicture(const EncodedPicture& picture) {
   // whether or not the picture changes, keeps the fastest pace at the
   // display's rate instead of letting the loop spin.
   State& s = *state_;
+  if (!s.settledIn && s.shown != nullptr && &picture != s.shown) {
+    s.serveUntilFirstPainted();
+  }
   const auto now = s.clock.now();
   if (now < s.nextPresent) {
     s.serveUntil(s.nextPresent);

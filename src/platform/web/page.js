@@ -16,11 +16,15 @@ var morvanePage = (() => {
   const notice = document.getElementById('notice');
   const context = canvas.getContext('2d', {alpha: false});
 
-  // What the page shows of its state, for whoever watches it (tests, benchmarks).
-  const status = {picture: null, pauses: 0, state: 'loading'};
+  // The page's state for whoever watches it (tests, benchmarks): the name of
+  // the picture the program showed last and of the one drawn last, the count
+  // of the program's event passes, and 'loading', 'running', 'ended' or
+  // 'failed'. The first picture drawn also leaves a performance mark.
+  const status = {shown: null, picture: null, passes: 0, state: 'loading'};
   globalThis.morvane = {
+    get shown() { return status.shown; },
     get picture() { return status.picture; },
-    get pauses() { return status.pauses; },
+    get passes() { return status.passes; },
     get state() { return status.state; },
   };
 
@@ -137,6 +141,9 @@ var morvanePage = (() => {
     }
     context.drawImage(decoded.bitmap, 0, 0);
     decoded.bitmap.close();
+    if (status.picture === null) {
+      performance.mark('morvane-first-picture');
+    }
     status.picture = decoded.name;
     decoded = null;
     if (wanted !== null) {
@@ -194,13 +201,16 @@ var morvanePage = (() => {
     },
 
     show(address, size, name) {
+      status.shown = name;
       wanted = {address, size, name};
       if (!decoding && decoded === null) {
         decodeWanted();
       }
     },
 
+    // Called once at the start of each event pass.
     pendingInputs() {
+      ++status.passes;
       return inputs.length - taken;
     },
 
@@ -215,7 +225,6 @@ var morvanePage = (() => {
 
     // Gives the browser at least one turn, however short the wait.
     wait(milliseconds) {
-      ++status.pauses;
       return new Promise((resolve) => {
         const deadline = performance.now() + milliseconds;
         wake = resolve;
@@ -253,14 +262,19 @@ var morvanePage = (() => {
 
     // The first failure is the one told; the page takes no input after it.
     fail(message) {
-      if (status.state !== 'failed') {
+      if (status.state === 'loading') {
+        stopTakingInput('failed', `Morvane stopped: it could not be loaded (${message})`);
+      } else if (status.state === 'running') {
         stopTakingInput('failed', `Morvane stopped: ${message}`);
       }
     },
   };
 })();
 
+// Whatever goes wrong on the way, the page says so rather than staying blank.
 Module.onAbort = (what) => morvanePage.fail(String(what));
+addEventListener('error', (event) => morvanePage.fail(String(event.error ?? event.message)));
+addEventListener('unhandledrejection', (event) => morvanePage.fail(String(event.reason)));
 if (typeof WebAssembly !== 'object') {
   morvanePage.fail('this browser does not run WebAssembly');
 }

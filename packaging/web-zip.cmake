@@ -1,0 +1,45 @@
+# Writes the web page's zip: the page and what it loads (index.html, morvane.js, morvane.wasm),
+# the README and the license, in one folder named after the zip, ready for any static host.
+# Without a built page it says so and writes nothing.
+# Usage: cmake -D PAGE_DIR=build-web -D README=README.md -D LICENSE=LICENSE
+#              -D ZIP=dir/morvane-<version>-web.zip -P web-zip.cmake
+foreach(input PAGE_DIR README LICENSE ZIP)
+  if(NOT DEFINED ${input})
+    message(FATAL_ERROR "web-zip: ${input} is not given")
+  endif()
+endforeach()
+
+if(NOT EXISTS ${PAGE_DIR})
+  message(STATUS "web-zip: no web page at ${PAGE_DIR}; no zip")
+  file(REMOVE ${ZIP})
+  return()
+endif()
+
+set(page_files index.html morvane.js morvane.wasm)
+foreach(name IN LISTS page_files)
+  if(NOT EXISTS ${PAGE_DIR}/${name})
+    message(FATAL_ERROR "web-zip: ${PAGE_DIR} has no ${name}")
+  endif()
+endforeach()
+# A WebAssembly module starts with "\0asm".
+file(READ ${PAGE_DIR}/morvane.wasm wasm_magic LIMIT 4 HEX)
+if(NOT wasm_magic STREQUAL "0061736d")
+  message(FATAL_ERROR "web-zip: ${PAGE_DIR}/morvane.wasm is not a WebAssembly module")
+endif()
+
+get_filename_component(zip_dir ${ZIP} DIRECTORY)
+get_filename_component(folder ${ZIP} NAME_WLE)
+set(stage ${zip_dir}/${folder}.stage)
+file(REMOVE_RECURSE ${stage})
+file(MAKE_DIRECTORY ${stage}/${folder})
+foreach(name IN LISTS page_files)
+  file(COPY_FILE ${PAGE_DIR}/${name} ${stage}/${folder}/${name})
+endforeach()
+file(COPY_FILE ${README} ${stage}/${folder}/README.md)
+file(COPY_FILE ${LICENSE} ${stage}/${folder}/LICENSE)
+# Fixed times, so the same inputs give the same zip.
+execute_process(COMMAND ${CMAKE_COMMAND} -E chdir ${stage}
+  ${CMAKE_COMMAND} -E tar cf ${ZIP} --format=zip "--mtime=2000-01-01 00:00:00 UTC" ${folder}
+  COMMAND_ERROR_IS_FATAL ANY)
+file(REMOVE_RECURSE ${stage})
+message(STATUS "web-zip: wrote ${ZIP}")

@@ -27,19 +27,7 @@ if(NOT wasm_magic STREQUAL "0061736d")
   message(FATAL_ERROR "web-zip: ${PAGE_DIR}/morvane.wasm is not a WebAssembly module")
 endif()
 
-get_filename_component(zip_dir ${ZIP} DIRECTORY)
-get_filename_component(folder ${ZIP} NAME_WLE)
-set(stage ${zip_dir}/${folder}.stage)
-file(REMOVE_RECURSE ${stage})
-file(MAKE_DIRECTORY ${stage}/${folder})
-foreach(name IN LISTS page_files)
-  file(COPY_FILE ${PAGE_DIR}/${name} ${stage}/${folder}/${name})
-endforeach()
-file(COPY_FILE ${README} ${stage}/${folder}/README.md)
-file(COPY_FILE ${LICENSE} ${stage}/${folder}/LICENSE)
-# Fixed times, so the same inputs give the same zip.
-execute_process(COMMAND ${CMAKE_COMMAND} -E chdir ${stage}
-  ${CMAKE_COMMAND} -E tar cf ${ZIP} --format=zip "--mtime=2000-01-01 00:00:00 UTC" ${folder}
-  COMMAND_ERROR_IS_FATAL ANY)
-file(REMOVE_RECURSE ${stage})
+include(${CMAKE_CURRENT_LIST_DIR}/zip-folder.cmake)
+zip_folder(${ZIP} ${PAGE_DIR}/index.html index.html ${PAGE_DIR}/morvane.js morvane.js
+  ${PAGE_DIR}/morvane.wasm morvane.wasm ${README} README.md ${LICENSE} LICENSE)
 message(STATUS "web-zip: wrote ${ZIP}")

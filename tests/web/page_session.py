@@ -30,7 +30,8 @@ CAPTION = 'Morvane                Use: SpaceBar + - / * mouse , .      ESC to Qu
 # Installed ahead of the page's own scripts. Each drawing on a canvas is followed by a digest of
 # all the canvas's pixels, kept in drawing order with its time from navigation start. Each
 # keydown that reaches the page is noted before the page sees it, with the picture the program
-# showed last and the count of its event passes at that moment: no pass runs meanwhile.
+# showed last and the count of its event passes at that moment: no pass runs meanwhile. Each
+# click is noted with the count of clicks in a row the browser gives it.
 WATCH_SCRIPT = r"""
 (() => {
   const drawings = [];
@@ -48,7 +49,9 @@ WATCH_SCRIPT = r"""
   addEventListener('keydown', () => {
     keys.push({shown: globalThis.morvane.shown, passes: globalThis.morvane.passes});
   }, true);
-  globalThis.testWatch = {drawings, keys};
+  const clicks = [];
+  addEventListener('click', (event) => { clicks.push(event.detail); }, true);
+  globalThis.testWatch = {drawings, keys, clicks};
 })();
 """
 
@@ -200,6 +203,10 @@ class PageSession:
         (shown,) = self.wait_for(other, f'a frame other than {frame}', timeout)
         return shown
 
+    def wait_for_drawing_of(self, frame):
+        """Until the canvas has drawn `frame`, which the program may have shown a while ago."""
+        self.wait_for(lambda: frame in [f for _, f in self.drawings()], f'frame {frame} drawn')
+
     def frame_reached(self):
         """The frame the program showed last, which the canvas may not have drawn yet."""
         return int(self.status()['shown'].removeprefix('frame'))
@@ -231,6 +238,10 @@ class PageSession:
         of event passes."""
         return [(int(k['shown'].removeprefix('frame')), k['passes'])
                 for k in self.script('return testWatch.keys')]
+
+    def clicks_arrived(self):
+        """For each click that reached the page, the browser's count of clicks in a row."""
+        return self.script('return testWatch.clicks')
 
     def type(self, *keys):
         """Types into the element with the keyboard focus, holding down the modifiers among the

@@ -54,6 +54,7 @@ class SessionTest(unittest.TestCase):
         steps one frame on from where Space found it, and stops. Returns that frame."""
         shown, _ = self.page.type(' ')
         self.page.move_pointer(0, 0)
+        self.page.wait_for_drawing_of(shown)
         self.assertEqual(self.page.wait_for_frame_other_than(shown, START_UP_PAUSE_S + 20),
                          forward(shown))
         self.assertEqual(self.page.settled_frame(), forward(shown))
@@ -99,15 +100,18 @@ class PageTest(SessionTest):
             self.assertIn(words, canvas['label'])
 
     def test_keys_typed_during_a_pause_act_after_it_and_space_does_not_scroll(self):
-        # A viewport lower than the page, so that the page could scroll.
+        # A viewport lower than the page, so that the page could scroll; the page opened again
+        # in it, so that Space comes early in the start-up pause.
         size = self.page.driver.get_window_size()
         self.addCleanup(self.page.driver.set_window_size, size['width'], size['height'])
         self.page.driver.set_window_size(1100, 600)
+        self.page.open()
         # The program's start-up passes are 23, then comes the pause after frame 1.
         self.assertEqual(self.page.type(' '), (1, 23), 'Space came after the start-up pause')
         self.assertEqual(self.page.script('return scrollY'), 0, 'Space scrolled the page')
 
         # Space stops the start-up run one frame on, at the end of the pause.
+        self.page.wait_for_drawing_of(1)
         self.assertEqual(self.page.wait_for_frame_other_than(1, START_UP_PAUSE_S + 20), 2)
         self.assertGreaterEqual(self.page.drawings()[-1][0], START_UP_PAUSE_MS)
         self.assertEqual(self.page.settled_frame(), 2)
@@ -232,11 +236,20 @@ class PointerTest(SessionTest):
         self.expect_running(+1)
 
     def test_a_double_click_at_human_pace_ends_the_program(self):
-        actions = self.page.actions()
-        actions.pointer_action.move_to_location(500, 300)
-        actions.pointer_action.pointer_down().pointer_up().pause(0.15)
-        actions.pointer_action.pointer_down().pointer_up()
-        actions.perform()
+        # On a loaded machine the browser may take the second click long after the first, as a
+        # click of its own: the page is then in scrub mode or back, and the double-click tried
+        # again.
+        for _ in range(3):
+            clicks = len(self.page.clicks_arrived())
+            actions = self.page.actions()
+            actions.pointer_action.move_to_location(500, 300)
+            actions.pointer_action.pointer_down().pointer_up().pause(0.15)
+            actions.pointer_action.pointer_down().pointer_up()
+            actions.perform()
+            self.page.wait_for(lambda: len(self.page.clicks_arrived()) >= clicks + 2, 'clicks')
+            if self.page.clicks_arrived()[clicks:] == [1, 2]:
+                break
+        self.assertEqual(self.page.clicks_arrived()[-2:], [1, 2], 'the browser saw no double-click')
         self.expect_ended(ENDED_TEXT)
         # The canvas keeps the last picture drawn.
         self.assertEqual(self.page.status()['picture'], f'frame{self.page.frame_shown():02d}')

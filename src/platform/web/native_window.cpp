@@ -27,8 +27,8 @@ void reportFailure(std::string_view message) {
   page_fail(line.c_str());
 }
 
-// A page has no command line, so this answers only a build run under node,
-// where standard output is the terminal's.
+// A page starts the program with no arguments, so it never asks for a reply;
+// were it to, standard output is the browser's console.
 bool printReply(std::string_view text) {
   return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() &&
          std::fflush(stdout) == 0;

@@ -7,7 +7,7 @@ packages_for() {
   case "$1" in
     build) echo cmake make g++ pkg-config libx11-dev libxext-dev libxrandr-dev libturbojpeg0-dev ;;
     windows) echo cmake make g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix ;;
-    windows-test) echo python3 python3-pefile wine64 xvfb ;;
+    windows-test) echo python3 python3-pefile wine64 wine32:i386 xvfb openbox ;;
     test) echo libgtest-dev xvfb libx11-dev libxtst-dev libxdamage-dev strace socat x11-utils ;;
     bench) echo libbenchmark-dev mpv feh xdotool xvfb libx11-dev libxtst-dev ;;
     frames) echo povray povray-includes libjpeg62-turbo-dev imagemagick ;;
@@ -34,6 +34,13 @@ done
 
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
+# Packages of another architecture (wine32:i386) need that architecture known to dpkg first.
+for pkg in "${missing[@]}"; do
+  arch=${pkg##*:}
+  if [ "$arch" != "$pkg" ] && ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
+    $sudo dpkg --add-architecture "$arch"
+  fi
+done
 echo "install-deps: installing ${missing[*]}" >&2
 $sudo apt-get -o DPkg::Lock::Timeout=900 update -qq
 DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

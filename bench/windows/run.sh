@@ -47,7 +47,8 @@ cpu_model=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
   echo
   echo "Last run $(date -u '+%Y-%m-%d %H:%M UTC') on ${cpu_model}, $(nproc) cores," \
     "$(uname -sr), $(/usr/lib/wine/wine64 --version 2>/dev/null || echo 'Wine'), commit" \
-    "$(git rev-parse --short HEAD 2>/dev/null || echo unknown)."
+    "$(git rev-parse --short HEAD 2>/dev/null || echo unknown), load average at the end" \
+    "$(cut -d ' ' -f 1-3 /proc/loadavg)."
   echo
   echo "$table"
 } | bench/write-results.sh windows

@@ -318,7 +318,8 @@ int run(const std::filesystem::path& framesDir, std::vector<Architecture>& archi
   const testing::FrameMatcher matcher(framesDir);
   Desktop desktop(matcher);
   Samples samples;
-  // Rounds in which the window stayed after a way out, by row, and how the program ended.
+  // By row: rounds in which the window stayed after a way out, and ends other than status 0 of
+  // programs whose window went.
   std::map<std::string, int> stayed;
   std::map<std::string, std::string> exits;
   const auto recordWayOut = [&](const std::string& measure, const std::string& subject,
@@ -329,7 +330,8 @@ int run(const std::filesystem::path& framesDir, std::vector<Architecture>& archi
     } else {
       ++stayed[key];
     }
-    if (result.exit != "exit code 0") {
+    // A window that stayed belongs to a program still running, which is killed.
+    if (result.ms && result.exit != "exit code 0") {
       exits[key] += (exits[key].empty() ? "" : ", ") + result.exit;
     }
     std::cerr << measure << ", " << subject << ": "

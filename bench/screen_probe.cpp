@@ -29,30 +29,19 @@ constexpr auto kInterval = std::chrono::milliseconds(1);
 // The windows a window manager manages (_NET_CLIENT_LIST), if one runs: it puts each program's
 // window inside a frame of its own, whose top-left corner shows the decorations, not the picture.
 std::optional<std::vector<testing::WindowId>> managedWindows(testing::X11Display& display) {
-  Display* x = display.native();
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0;
-  unsigned long left = 0;
-  unsigned char* data = nullptr;
-  if (XGetWindowProperty(x, display.root(), XInternAtom(x, "_NET_CLIENT_LIST", False), 0, 1024,
-                         False, XA_WINDOW, &type, &format, &count, &left, &data) != Success ||
-      type != XA_WINDOW || format != 32) {
-    if (data != nullptr) {
-      XFree(data);
-    }
+  const auto listed = windowsListedOnRoot(display, "_NET_CLIENT_LIST");
+  if (!listed) {
     return std::nullopt;
   }
-  const auto* windows = reinterpret_cast<const unsigned long*>(data);
+  Display* x = display.native();
   std::vector<testing::WindowId> viewable;
-  for (unsigned long i = 0; i < count; ++i) {
+  for (const auto window : *listed) {
     // A window not mapped yet would be read from whatever the screen shows where it will be.
     XWindowAttributes attributes;
-    if (XGetWindowAttributes(x, windows[i], &attributes) && attributes.map_state == IsViewable) {
-      viewable.push_back(windows[i]);
+    if (XGetWindowAttributes(x, window, &attributes) && attributes.map_state == IsViewable) {
+      viewable.push_back(window);
     }
   }
-  XFree(data);
   // Errors here come from windows that went away after the list was read.
   try {
     display.sync();
@@ -62,6 +51,29 @@ std::optional<std::vector<testing::WindowId>> managedWindows(testing::X11Display
 }
 
 }  // namespace
+
+std::optional<std::vector<testing::WindowId>> windowsListedOnRoot(testing::X11Display& display,
+                                                                  const char* property) {
+  Display* x = display.native();
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long left = 0;
+  unsigned char* data = nullptr;
+  const bool read =
+      XGetWindowProperty(x, display.root(), XInternAtom(x, property, False), 0, 1024, False,
+                         XA_WINDOW, &type, &format, &count, &left, &data) == Success &&
+      type == XA_WINDOW && format == 32;
+  std::optional<std::vector<testing::WindowId>> windows;
+  if (read) {
+    const auto* listed = reinterpret_cast<const unsigned long*>(data);
+    windows.emplace(listed, listed + count);
+  }
+  if (data != nullptr) {
+    XFree(data);
+  }
+  return windows;
+}
 
 std::optional<testing::RgbImage> ScreenProbe::grabPicture(testing::WindowId window) {
   const auto size = display_.clientSize(window);

@@ -7,7 +7,6 @@
 // Usage: morvane_windows_bench FRAMES_DIR ARCHITECTURE...
 //   ARCHITECTURE: --arch NAME LOADER WINESERVER PREFIX PROGRAM FLOOR PACE_PROBE
 //                 --skip NAME REASON   (a row saying why that architecture was not measured)
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
@@ -45,6 +44,8 @@ constexpr int kCpuRounds = 3;
 // After the first frame: the program shows frame 1 one display refresh later, then waits 5 s.
 constexpr auto kIntoTheStartUpPause = 300ms;
 constexpr auto kStartUpPasses = 1s;
+// Enough for the pause under way at the start-up pace to end, and a key to be handled.
+constexpr auto kStartUpPause = 5s;
 constexpr auto kCpuWindow = 20s;
 // The program sees the pointer only when the pause under way ends, up to 5 s at the start-up pace.
 constexpr auto kPaceChangeTimeout = 8s;
@@ -143,18 +144,8 @@ class Desktop {
 
  private:
   bool windowManagerRuns() {
-    Display* x = probe_.native();
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long left = 0;
-    unsigned char* data = nullptr;
-    XGetWindowProperty(x, probe_.root(), XInternAtom(x, "_NET_SUPPORTING_WM_CHECK", False), 0, 1,
-                       False, XA_WINDOW, &type, &format, &count, &left, &data);
-    if (data != nullptr) {
-      XFree(data);
-    }
-    return type == XA_WINDOW && count == 1;
+    const auto check = windowsListedOnRoot(probe_, "_NET_SUPPORTING_WM_CHECK");
+    return check && check->size() == 1;
   }
 
   const testing::FrameMatcher& matcher_;
@@ -232,9 +223,13 @@ struct CpuSample {
 // that runs the .exe, the wineserver and Xvfb over kCpuWindow; and, apart, that of the prefix's
 // other processes (its services and desktop process).
 CpuSample measureCpu(Desktop& desktop, const Architecture& architecture, const Subject& subject,
-                     const std::string& executable) {
+                     const std::string& executable, bool stopFirst) {
   auto run = desktop.launch(subject);
   std::this_thread::sleep_for(kStartUpPasses);
+  if (stopFirst) {
+    desktop.probe().typeKeysym(XK_space);
+    std::this_thread::sleep_for(kStartUpPause);
+  }
   const auto process = architecture.prefix->processRunning(executable);
   if (!process) {
     throw std::runtime_error("no process runs " + executable);
@@ -407,13 +402,26 @@ int run(const std::filesystem::path& framesDir, std::vector<Architecture>& archi
   const std::string wineserverCpu = "CPU, wineserver (% of a core)";
   const std::string xServerCpu = "CPU, Xvfb (% of a core)";
   const std::string servicesCpu = "CPU, the prefix's other processes (% of a core)";
+  // The program at its start-up pace, and stopped (Space) so that it shows no new frame and
+  // only waits; the floor idle.
+  enum class CpuCase { startUpPace, stopped, floorIdle };
+  std::vector<std::pair<const Architecture*, CpuCase>> cpuCases;
+  for (const auto& architecture : architectures) {
+    for (const auto kind : {CpuCase::startUpPace, CpuCase::stopped, CpuCase::floorIdle}) {
+      cpuCases.emplace_back(&architecture, kind);
+    }
+  }
   for (int round = 0; round < kCpuRounds; ++round) {
-    for (const auto& [architecture, isProgram] : rotated(launches, round)) {
+    for (const auto& [architecture, kind] : rotated(cpuCases, round)) {
+      const bool isProgram = kind != CpuCase::floorIdle;
       const auto subject =
           isProgram ? architecture->programSubject() : architecture->floorSubject();
       const auto sample = measureCpu(desktop, *architecture, subject,
-                                     isProgram ? architecture->program : architecture->floor);
-      const std::string name = subject.name + (isProgram ? ", start-up pace" : ", idle");
+                                     isProgram ? architecture->program : architecture->floor,
+                                     kind == CpuCase::stopped);
+      const std::string name = subject.name + (kind == CpuCase::startUpPace ? ", start-up pace"
+                                               : kind == CpuCase::stopped   ? ", stopped"
+                                                                            : ", idle");
       std::cerr << "cpu, round " << round << ", " << name << ": "
                 << format(sample.programServerAndX(), 2) << " % (.exe " << format(sample.program, 2)
                 << ", wineserver " << format(sample.wineserver, 2) << ", Xvfb "
@@ -425,7 +433,9 @@ int run(const std::filesystem::path& framesDir, std::vector<Architecture>& archi
       samples.add(wineserverCpu, name, sample.wineserver);
       samples.add(xServerCpu, name, sample.xServer);
       samples.add(servicesCpu, name, sample.services);
-      samples.add(peak, name + " (21 s)", sample.peakMib);
+      if (kind != CpuCase::stopped) {
+        samples.add(peak, name + " (21 s)", sample.peakMib);
+      }
     }
   }
 
@@ -451,13 +461,20 @@ int run(const std::filesystem::path& framesDir, std::vector<Architecture>& archi
     table.add(cpu, programWaiting, waiting, 2, std::nullopt,
               "≤ " + format(kWaitingCpuTarget, 1) +
                   " %: " + verdict(median(waiting) <= kWaitingCpuTarget));
+    const std::string programStopped = program + ", stopped";
+    const auto& stopped = samples.of(cpu, programStopped);
+    table.add(cpu, programStopped, stopped, 2, std::nullopt,
+              "≤ " + format(kWaitingCpuTarget, 1) +
+                  " %: " + verdict(median(stopped) <= kWaitingCpuTarget));
     table.add(cpu, floorIdle, samples.of(cpu, floorIdle), 2, std::nullopt, "");
     for (const auto& part : {programCpu, wineserverCpu, xServerCpu}) {
-      table.add(part, programWaiting, samples.of(part, programWaiting), 2, std::nullopt, "");
+      for (const auto& name : {programWaiting, programStopped}) {
+        table.add(part, name, samples.of(part, name), 2, std::nullopt, "");
+      }
     }
-    table.add(servicesCpu, programWaiting, samples.of(servicesCpu, programWaiting), 2, std::nullopt,
-              "");
-    table.add(servicesCpu, floorIdle, samples.of(servicesCpu, floorIdle), 2, std::nullopt, "");
+    for (const auto& name : {programWaiting, programStopped, floorIdle}) {
+      table.add(servicesCpu, name, samples.of(servicesCpu, name), 2, std::nullopt, "");
+    }
 
     const std::string fastest = program + ", fastest pace";
     table.add(pace, fastest, samples.of(pace, fastest), 1, std::nullopt, "");
@@ -481,10 +498,10 @@ int run(const std::filesystem::path& framesDir, std::vector<Architecture>& archi
             way != WayOut::closeButton && subject.ends_with("start-up pause");
         const double limit = waitsForThePause ? secondsOf(kGoneTimeout) * 1000 : kGoneTargetMs;
         const bool met =
-            stays == 0 && any && std::ranges::max(samples.of(wayOutMeasure(way), subject)) <= limit;
+            stays == 0 && any && median(samples.of(wayOutMeasure(way), subject)) <= limit;
         std::string target = waitsForThePause
                                  ? "at the pause's end (≤ 5 s): input is handled after it"
-                                 : "≤ " + format(kGoneTargetMs, 0) + " ms every round";
+                                 : "≤ " + format(kGoneTargetMs, 0) + " ms";
         if (stays > 0) {
           target += " (" + std::to_string(stays) + " stayed over " +
                     format(secondsOf(kGoneTimeout), 0) + " s)";

@@ -34,10 +34,12 @@ done
 
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
-# Packages of another architecture (wine32:i386) need that architecture known to dpkg first.
+# Packages of another architecture (wine32:i386) need that architecture known to dpkg; the
+# update below then fetches its lists.
 for pkg in "${missing[@]}"; do
-  arch=${pkg##*:}
-  if [ "$arch" != "$pkg" ] && ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
+  arch=${pkg#*:}
+  if [ "$arch" != "$pkg" ] && [ "$arch" != "$(dpkg --print-architecture)" ] &&
+    ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
     $sudo dpkg --add-architecture "$arch"
   fi
 done

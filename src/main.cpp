@@ -1,4 +1,3 @@
-#include <cstdio>
 #include <exception>
 #include <span>
 
@@ -13,7 +12,7 @@ int main(int argc, char* argv[]) {
   using namespace morvane;
   const std::span<const char* const> commandLine(argv, static_cast<std::size_t>(argc));
   if (const auto reply = ui::commandLineReply(commandLine)) {
-    if (std::fputs(reply->c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+    if (!platform::printReply(*reply)) {
       platform::reportFailure("cannot write to standard output");
       return 1;
     }

@@ -29,4 +29,9 @@ std::unique_ptr<Window> openNativeWindow(const WindowLayout& layout, const Clock
 // or a message box where a GUI program has no terminal.
 void reportFailure(std::string_view message);
 
+// Shows the answer to --help or --version where the person who asked reads
+// it: standard output, or where a GUI program has none, the console it was
+// started from or a message box. False if it could not be shown.
+bool printReply(std::string_view text);
+
 }  // namespace morvane::platform

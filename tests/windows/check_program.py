@@ -5,6 +5,7 @@ Usage: check_program.py PROGRAM MACHINE FRAMES_DIR ICON_FILE
 MACHINE is i386 or amd64. Runs with Debian's python3, where python3-pefile lives.
 """
 import pathlib
+import re
 import struct
 import sys
 import unittest
@@ -22,7 +23,18 @@ MACHINES = {
 # Every Windows has these in its system folder; msvcrt.dll is the C run time that mingw-w64
 # programs use. A DLL of the compiler's own (libstdc++, libgcc, winpthread) would have to ship
 # beside the program.
-SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "ole32.dll", "winmm.dll", "msvcrt.dll"}
+SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "imm32.dll", "ole32.dll", "winmm.dll",
+               "msvcrt.dll"}
+# Windows 7 is 6.1: the subsystem version says which Windows the program was made for, and
+# Windows gives a program made for an older one the older behaviour.
+SUBSYSTEM_VERSION = (6, 1)
+# The manifest's supportedOS entries: Windows 7, 8, 8.1 and 10 (which stands for 11 too).
+SUPPORTED_OS = {
+    "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}",
+    "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",
+    "{1f676c76-80e1-4239-95bb-83d0f6d0da78}",
+    "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}",
+}
 
 RT_ICON = pefile.RESOURCE_TYPE["RT_ICON"]
 RT_GROUP_ICON = pefile.RESOURCE_TYPE["RT_GROUP_ICON"]
@@ -57,6 +69,9 @@ class Program(unittest.TestCase):
                          pefile.SUBSYSTEM_TYPE["IMAGE_SUBSYSTEM_WINDOWS_GUI"])
         self.assertTrue(self.pe.FILE_HEADER.Characteristics
                         & pefile.IMAGE_CHARACTERISTICS["IMAGE_FILE_EXECUTABLE_IMAGE"])
+        header = self.pe.OPTIONAL_HEADER
+        self.assertEqual((header.MajorSubsystemVersion, header.MinorSubsystemVersion),
+                         SUBSYSTEM_VERSION)
 
     def test_imports_only_windows_system_dlls(self):
         imported = {entry.dll.decode().lower() for entry in self.pe.DIRECTORY_ENTRY_IMPORT}
@@ -124,13 +139,16 @@ class Program(unittest.TestCase):
             in_program[(width or 256, height or 256)] = images[number][0]
         self.assertEqual(in_program, in_file)
 
-    def test_manifest_asks_for_pixels_at_the_monitors_scale(self):
+    def test_manifest_asks_for_pixels_at_the_monitors_scale_on_windows_7_to_11(self):
         manifests = self.resources(RT_MANIFEST)
         self.assertEqual(list(manifests), [1])  # the one Windows reads when it starts a program
         manifest = manifests[1][0].decode("utf-8")
         self.assertIn(">true/pm</dpiAware>", manifest)
         self.assertIn(">PerMonitorV2, PerMonitor</dpiAwareness>", manifest)
         self.assertIn('level="asInvoker"', manifest)
+        self.assertEqual(set(re.findall(r'<supportedOS Id="([^"]+)"/>', manifest)), SUPPORTED_OS)
+        # The current look of the system's controls, for the message boxes.
+        self.assertRegex(manifest, r'name="Microsoft\.Windows\.Common-Controls" version="6\.0\.0\.0"')
 
 
 if __name__ == "__main__":

@@ -1,14 +1,66 @@
+// Platform quirks this backend works around, newest last ("Wine" is Wine 8
+// on Xvfb, where the tests run both programs; what Wine cannot show was read
+// from the Win32 documentation):
+// 2026-12-13 A PeekMessage filtered on a window also scans its children, and
+//            a removing scan turns a second press into a double-click and
+//            forgets the first click even when the range check then rejects
+//            the message. The pause takes every message unfiltered instead,
+//            keeps the picture area's input and serves the rest. Wine shows it.
+// 2026-12-13 SetCapture on a press that is still queued makes Windows skip
+//            WM_MOUSEACTIVATE and the activation when the press is taken:
+//            the pointer is captured only once the press has been taken.
+//            Wine shows it with another Wine program in front.
+// 2026-12-13 MsgWaitForMultipleObjects wakes only for the kinds of message
+//            it is told of: without QS_KEY, Alt+F4 waited for the pause's end.
+//            It wakes on every kind now, as the queue is emptied each time.
+// 2026-12-13 Windows' own double-clicks (CS_DBLCLKS), made while a press is
+//            taken, were missed under Wine at the fastest pace (two clicks
+//            150 or 400 ms apart ran on). The area tells them itself, by the
+//            user's double-click time and area, as Windows does.
+// 2026-12-13 Windows may merge pointer moves in its queue before they are
+//            taken; the moves taken are all delivered, in order. It also
+//            reports a move when a window appears under a pointer at rest:
+//            a move to the same place is not delivered.
+// 2026-12-13 A lone Alt or F10 enters the system menu's loop (SC_KEYMENU with
+//            no character), which stops the animation and takes the next key;
+//            it is ignored. Alt+Space still opens the system menu.
+// 2026-12-13 Dragging the caption or an open system menu runs a loop of
+//            Windows' own inside DispatchMessage: the animation stands still
+//            until it ends. Wine shows it.
+// 2026-12-13 A shortcut set to "Maximized" asks for a maximized window,
+//            which would make the client area the screen's size: the window
+//            opens normal and a maximized one keeps the fixed size.
+// 2026-12-13 Moved between monitors of different scales, Windows scales the
+//            frame and the client area by the ratio unless WM_GETDPISCALEDSIZE
+//            says the size; the client area stays 1018 x 736 pixels. A scale
+//            change while minimized is made good when restored. Wine cannot
+//            show either: it has one scale for all monitors.
+// 2026-12-13 An input method would compose the command keys: the picture area
+//            has none (ImmAssociateContextEx). Wine on Xvfb has no input method.
+// 2026-12-13 A GUI program has no standard output unless it is redirected:
+//            --help and --version print on the console of the program that
+//            started it, or in a message box when there is none. The console's
+//            shell does not wait for a GUI program, so the text may come after
+//            its next prompt.
+// 2026-12-13 No exception may cross a window procedure (the 32-bit program
+//            unwinds with DWARF tables, which cannot pass user32's frames):
+//            procedures record what must end the program, and the loop acts
+//            on it once DispatchMessage has returned.
+// 2026-12-13 Wine without a window manager unmaps a closed window only after
+//            2 s, waiting for WM_STATE; with one it goes at once.
+
 // The window on the Win32 API: a fixed-size top-level window whose client area
 // holds the picture area, a child window that keeps the keyboard focus and
 // takes the pointer. Frames are decoded by the Windows Imaging Component the
 // first time they are shown, kept, and drawn as 24-bit DIBs.
 //
 // Input reaches the handlers from the event pass's own loop, never from inside
-// a window procedure: a quit unwinds by exception, and no exception may cross
-// the system's frames between DispatchMessage and a window procedure. What the
-// procedures must act on (the close command) they record, and the loop acts on
-// it once DispatchMessage has returned.
+// a window procedure: a quit unwinds by exception. What the procedures must
+// act on (the close command) they record, and the loop acts on it once
+// DispatchMessage has returned.
 #include <windows.h>
+// After windows.h, whose types they use.
+#include <imm.h>
 #include <windowsx.h>
 
 #include <algorithm>
@@ -20,6 +72,8 @@
 #include <unordered_map>
 
 #include "platform/native_window.h"
+#include "platform/pending_input.h"
+#include "platform/win32/double_click.h"
 #include "platform/win32/pause_timer.h"
 #include "platform/win32/wic_decoder.h"
 #include "platform/win32/win32_text.h"
@@ -38,9 +92,8 @@ constexpr int kFallbackRefreshRate = 60;
 // Windows marks a window "not responding" when its thread has not looked at its
 // messages for five seconds; a pause looks at least this often, however long it is.
 constexpr DWORD kLongestLookAwayMs = 1000;
-// What ends a pause's wait early so that it can be served: paint, sent and posted
-// messages, and mouse buttons (which may be on the caption's buttons).
-constexpr DWORD kPauseWakes = QS_PAINT | QS_SENDMESSAGE | QS_POSTMESSAGE | QS_MOUSEBUTTON;
+// Sent before WM_DPICHANGED from Windows 10 version 1703 on; not in every SDK's headers.
+constexpr UINT kGetDpiScaledSize = 0x02E4;  // WM_GETDPISCALEDSIZE
 
 struct WindowDestroyer {
   void operator()(HWND window) const { DestroyWindow(window); }
@@ -81,6 +134,20 @@ Clock::Duration refreshInterval(HWND window) {
   return Clock::Duration(std::chrono::seconds(1)) / rate;
 }
 
+// The outer size of a main window whose client area measures `clientWidth` x
+// `clientHeight` at `dpi` dots per inch. Windows before 10 version 1607 cannot
+// measure a frame at any scale but the system's: nothing then.
+std::optional<SIZE> windowSizeAtDpi(int clientWidth, int clientHeight, UINT dpi) {
+  using AdjustForDpi = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
+  static const auto adjust = reinterpret_cast<AdjustForDpi>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"user32.dll"), "AdjustWindowRectExForDpi")));
+  RECT frame{0, 0, clientWidth, clientHeight};
+  if (adjust == nullptr || !adjust(&frame, kMainWindowStyle, FALSE, 0, dpi)) {
+    return std::nullopt;
+  }
+  return SIZE{frame.right - frame.left, frame.bottom - frame.top};
+}
+
 template <class Self>
 Self* ownerOf(HWND window, UINT message, LPARAM lParam) {
   if (message == WM_NCCREATE) {
@@ -106,19 +173,23 @@ class Win32Window final : public Window {
   static LRESULT CALLBACK pictureAreaProcedure(HWND window, UINT message, WPARAM wParam,
                                                LPARAM lParam) noexcept;
 
+  // The main window's outer size that gives its client area the layout's size
+  // with the frame it has now; nothing while it is minimized.
+  std::optional<SIZE> fittedWindowSize() const;
   // Sizes the main window so that its client area has the layout's size, whatever
   // the frame measures at the monitor's scale.
   void fitClientArea();
   // Draws the shown picture; there is one once showPicture has run.
   void draw(HDC context);
   void paint(HWND area);
-  // Waits until `deadline`, serving paint, the window system's messages and the
-  // frame's buttons meanwhile; input for the program stays queued.
-  void waitServingWindowSystem(Clock::TimePoint deadline);
-  void serveWindowSystem();
+  // Waits until `deadline`, taking every message that arrives meanwhile.
+  void waitTakingMessages(Clock::TimePoint deadline);
+  // Empties the thread's message queue: the picture area's input is kept for
+  // the handlers, everything else is dispatched at once.
+  void takeMessages();
+  // Keeps a message that is input for the handlers; false if it is none.
+  bool keepInput(const MSG& message);
   void dispatch(const MSG& message);
-  // Hands a message for the picture area to the handlers; false if it is none of theirs.
-  bool deliverInput(const MSG& message);
   void actOnWindowProcedures();
 
   const Clock& clock_;
@@ -134,6 +205,9 @@ class Win32Window final : public Window {
   std::unordered_map<const EncodedPicture*, DecodedPicture> decoded_;
   const EncodedPicture* shown_ = nullptr;
   const DecodedPicture* shownPixels_ = nullptr;
+  // Taken from the queue, waiting for the next event pass.
+  PendingInputQueue input_;
+  DoubleClickDetector doubleClicks_;
   bool leftPressedInside_ = false;
   std::optional<POINT> lastPointer_;
   // Set by the main window's procedure, acted on once it has returned.
@@ -147,7 +221,8 @@ Win32Window::Win32Window(const WindowLayout& layout, const Clock& clock)
     : clock_(clock), clientWidth_(layout.clientWidth), clientHeight_(layout.clientHeight) {
   registerClass(kMainWindowClass, mainWindowProcedure, 0,
                 static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-  registerClass(kPictureAreaClass, pictureAreaProcedure, CS_DBLCLKS, nullptr);
+  // No CS_DBLCLKS: the area tells double-clicks itself (see the quirks above).
+  registerClass(kPictureAreaClass, pictureAreaProcedure, 0, nullptr);
 
   RECT frame{0, 0, layout.clientWidth, layout.clientHeight};
   AdjustWindowRectEx(&frame, kMainWindowStyle, FALSE, 0);
@@ -164,10 +239,17 @@ Win32Window::Win32Window(const WindowLayout& layout, const Clock& clock)
   if (pictureArea_ == nullptr) {
     throw PlatformError(describeFailure("cannot create the picture area", GetLastError()));
   }
+  // Keys go to the handlers as typed, never to an input method's composition.
+  ImmAssociateContextEx(pictureArea_, nullptr, 0);
   fitClientArea();
   refresh_ = refreshInterval(mainWindow_.get());
 
+  // A shortcut may ask for a maximized window: the fixed size keeps it whole,
+  // and it is put back to normal so that it can be moved.
   ShowWindow(mainWindow_.get(), SW_SHOWDEFAULT);
+  if (IsZoomed(mainWindow_.get())) {
+    ShowWindow(mainWindow_.get(), SW_RESTORE);
+  }
   SetFocus(pictureArea_);
   UpdateWindow(mainWindow_.get());
   actOnWindowProcedures();
@@ -184,7 +266,7 @@ void Win32Window::showPicture(const EncodedPicture& picture) {
   // display's rate instead of letting the loop spin.
   const auto now = clock_.now();
   if (now < nextPresent_) {
-    waitServingWindowSystem(nextPresent_);
+    waitTakingMessages(nextPresent_);
   }
   nextPresent_ = std::max(now, nextPresent_) + refresh_;
   if (&picture == shown_) {
@@ -205,36 +287,38 @@ void Win32Window::showPicture(const EncodedPicture& picture) {
 }
 
 void Win32Window::processPendingEvents() {
-  MSG message;
-  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-    // A key press turns into its characters here; they are the next messages taken.
-    TranslateMessage(&message);
-    if (!deliverInput(message)) {
-      dispatch(message);
-    }
-  }
-  actOnWindowProcedures();
+  // What the pause kept comes first, as it arrived first.
+  takeMessages();
+  input_.handOver(*handlers_);
 }
 
 void Win32Window::pauseUntil(Clock::TimePoint deadline) {
-  waitServingWindowSystem(deadline);
+  waitTakingMessages(deadline);
 }
 
 void Win32Window::quit() {
   throw QuitRequested{};
 }
 
-void Win32Window::fitClientArea() {
+std::optional<SIZE> Win32Window::fittedWindowSize() const {
   RECT outer;
   RECT client;
-  if (IsIconic(mainWindow_.get()) || !GetWindowRect(mainWindow_.get(), &outer) ||
-      !GetClientRect(mainWindow_.get(), &client) ||
-      (client.right == clientWidth_ && client.bottom == clientHeight_)) {
+  if (!mainWindow_ || IsIconic(mainWindow_.get()) || !GetWindowRect(mainWindow_.get(), &outer) ||
+      !GetClientRect(mainWindow_.get(), &client)) {
+    return std::nullopt;
+  }
+  return SIZE{outer.right - outer.left + clientWidth_ - client.right,
+              outer.bottom - outer.top + clientHeight_ - client.bottom};
+}
+
+void Win32Window::fitClientArea() {
+  RECT outer;
+  const auto fitted = fittedWindowSize();
+  if (!fitted || !GetWindowRect(mainWindow_.get(), &outer) ||
+      (outer.right - outer.left == fitted->cx && outer.bottom - outer.top == fitted->cy)) {
     return;
   }
-  SetWindowPos(mainWindow_.get(), nullptr, 0, 0,
-               outer.right - outer.left + clientWidth_ - client.right,
-               outer.bottom - outer.top + clientHeight_ - client.bottom,
+  SetWindowPos(mainWindow_.get(), nullptr, 0, 0, fitted->cx, fitted->cy,
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
@@ -269,14 +353,14 @@ void Win32Window::paint(HWND area) {
   EndPaint(area, &painting);
 }
 
-void Win32Window::waitServingWindowSystem(Clock::TimePoint deadline) {
+void Win32Window::waitTakingMessages(Clock::TimePoint deadline) {
   timer_.start(deadline - clock_.now());
   const HANDLE timer = timer_.handle();
   for (;;) {
-    serveWindowSystem();
-    // Wakes for messages that arrived since the last look only, so input left
-    // in the queue does not keep the wait from sleeping.
-    const DWORD woke = MsgWaitForMultipleObjectsEx(1, &timer, kLongestLookAwayMs, kPauseWakes, 0);
+    takeMessages();
+    // The queue is empty now, so any message wakes the wait: the system keys
+    // (Alt+F4) are served at once, and nothing left queued makes it spin.
+    const DWORD woke = MsgWaitForMultipleObjectsEx(1, &timer, kLongestLookAwayMs, QS_ALLINPUT, 0);
     if (woke == WAIT_OBJECT_0) {
       return;
     }
@@ -286,44 +370,28 @@ void Win32Window::waitServingWindowSystem(Clock::TimePoint deadline) {
   }
 }
 
-void Win32Window::serveWindowSystem() {
+void Win32Window::takeMessages() {
+  // Unfiltered, so that Windows takes each message as it does for any program:
+  // a press activates the window, and a second press becomes a double-click.
   MSG message;
-  while (PeekMessageW(&message, nullptr, 0, 0,
-                      PM_REMOVE | PM_QS_PAINT | PM_QS_SENDMESSAGE | PM_QS_POSTMESSAGE)) {
-    dispatch(message);
-  }
-  // The caption and its buttons: on Windows the window manager's part of the
-  // input runs in the program's own thread.
-  while (PeekMessageW(&message, mainWindow_.get(), WM_NCMOUSEMOVE, WM_NCXBUTTONDBLCLK, PM_REMOVE)) {
-    dispatch(message);
-  }
-  // A press on the picture area takes the pointer at once, not in the next event
-  // pass: Windows sends each move to the window under the pointer or holding it
-  // when the move is made, so moves out of the window made during the pause would
-  // otherwise be lost. The press itself stays queued for the event pass.
-  if (GetCapture() != pictureArea_ &&
-      PeekMessageW(&message, pictureArea_, WM_LBUTTONDOWN, WM_LBUTTONDOWN, PM_NOREMOVE)) {
-    SetCapture(pictureArea_);
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    // A key press turns into its characters here; they are the next messages taken.
+    TranslateMessage(&message);
+    if (!keepInput(message)) {
+      dispatch(message);
+    }
   }
   actOnWindowProcedures();
 }
 
-void Win32Window::dispatch(const MSG& message) {
-  if (message.message == WM_QUIT) {
-    quit();
-  }
-  DispatchMessageW(&message);
-  actOnWindowProcedures();
-}
-
-bool Win32Window::deliverInput(const MSG& message) {
+bool Win32Window::keepInput(const MSG& message) {
   if (message.hwnd != pictureArea_) {
     return false;
   }
   const POINT at{GET_X_LPARAM(message.lParam), GET_Y_LPARAM(message.lParam)};
   switch (message.message) {
     case WM_CHAR:
-      handlers_->onKeyPress(static_cast<std::uint16_t>(message.wParam));
+      input_.add({PendingInput::Kind::keyPress, static_cast<std::uint16_t>(message.wParam), 0, 0});
       return true;
     case WM_MOUSEMOVE:
       // Windows also reports a move when the pointer stays where it was and a
@@ -332,13 +400,19 @@ bool Win32Window::deliverInput(const MSG& message) {
         return true;
       }
       lastPointer_ = at;
-      handlers_->onPointerMove(at.x, at.y);
+      input_.add({PendingInput::Kind::pointerMove, 0, at.x, at.y});
       return true;
     case WM_LBUTTONDOWN:
-      // Held by the area until the release, so that moves outside the window
-      // arrive too, negative above and left of it.
+      // Held by the area from the press to the release, so that moves outside
+      // the window arrive too, negative above and left of it, however long the
+      // pause. Taken only now that the press is: see the quirks above.
       SetCapture(pictureArea_);
-      leftPressedInside_ = true;
+      // The second press of a double-click: its first press and release made
+      // a click, and its own release makes none.
+      leftPressedInside_ = !doubleClicks_.isSecondPress(message.time, at);
+      if (!leftPressedInside_) {
+        input_.add({PendingInput::Kind::doubleClick, 0, 0, 0});
+      }
       return true;
     case WM_LBUTTONUP: {
       const bool click = leftPressedInside_ && at.x >= 0 && at.y >= 0 && at.x < clientWidth_ &&
@@ -346,17 +420,21 @@ bool Win32Window::deliverInput(const MSG& message) {
       leftPressedInside_ = false;
       ReleaseCapture();
       if (click) {
-        handlers_->onClick();
+        input_.add({PendingInput::Kind::click, 0, 0, 0});
       }
       return true;
     }
-    case WM_LBUTTONDBLCLK:
-      // Comes in place of the second press; the first press and release made a click.
-      handlers_->onDoubleClick();
-      return true;
     default:
       return false;
   }
+}
+
+void Win32Window::dispatch(const MSG& message) {
+  if (message.message == WM_QUIT) {
+    quit();
+  }
+  DispatchMessageW(&message);
+  actOnWindowProcedures();
 }
 
 void Win32Window::actOnWindowProcedures() {
@@ -381,6 +459,34 @@ LRESULT CALLBACK Win32Window::mainWindowProcedure(HWND window, UINT message, WPA
         // The close button, Alt+F4, the system menu; or the window is gone.
         self->closeRequested_ = true;
         return 0;
+      case WM_SYSCOMMAND:
+        // A lone Alt or F10 would enter the menu loop of a window that has no menu bar.
+        if ((wParam & 0xFFF0) == SC_KEYMENU && lParam == 0) {
+          return 0;
+        }
+        break;
+      case WM_GETMINMAXINFO:
+        // Maximized, the window keeps its size.
+        if (const auto fitted = self->fittedWindowSize()) {
+          reinterpret_cast<MINMAXINFO*>(lParam)->ptMaxSize = POINT{fitted->cx, fitted->cy};
+        }
+        return 0;
+      case WM_SIZE:
+        // The scale may have changed while the window was minimized.
+        if (wParam == SIZE_RESTORED) {
+          self->fitClientArea();
+        }
+        return 0;
+      case kGetDpiScaledSize: {
+        // The size for the new scale, so that Windows moves the window once, at its right size.
+        const auto size =
+            windowSizeAtDpi(self->clientWidth_, self->clientHeight_, static_cast<UINT>(wParam));
+        if (!size) {
+          break;
+        }
+        *reinterpret_cast<SIZE*>(lParam) = *size;
+        return TRUE;
+      }
       case WM_DPICHANGED: {
         // Moved to a monitor of another scale: keep the picture's pixels one to one.
         const RECT& suggested = *reinterpret_cast<const RECT*>(lParam);

@@ -40,11 +40,11 @@
 #include <optional>
 #include <string>
 
+#include "platform/pending_input.h"
 #include "platform/x11/display_connection.h"
 #include "platform/x11/double_click.h"
 #include "platform/x11/jpeg_decoder.h"
 #include "platform/x11/key_character.h"
-#include "platform/x11/pending_input.h"
 #include "platform/x11/picture_image.h"
 #include "platform/x11/refresh_rate.h"
 
@@ -327,23 +327,6 @@ struct X11Window::State {
     }
   }
 
-  void deliver(const PendingInput& pending) {
-    switch (pending.kind) {
-      case PendingInput::Kind::click:
-        handlers->onClick();
-        break;
-      case PendingInput::Kind::doubleClick:
-        handlers->onDoubleClick();
-        break;
-      case PendingInput::Kind::keyPress:
-        handlers->onKeyPress(pending.characterCode);
-        break;
-      case PendingInput::Kind::pointerMove:
-        handlers->onPointerMove(pending.x, pending.y);
-        break;
-    }
-  }
-
   const Clock& clock;
   DisplayConnection connection;
   Display* display;
@@ -397,7 +380,7 @@ void X11Window::showPicture(const EncodedPicture& picture) {
 void X11Window::processPendingEvents() {
   State& s = *state_;
   s.takeArrivedEvents();
-  s.input.handOver([&s](const PendingInput& pending) { s.deliver(pending); });
+  s.input.handOver(*s.handlers);
 }
 
 void X11Window::pauseUntil(Clock::TimePoint deadline) {

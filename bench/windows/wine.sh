@@ -35,7 +35,7 @@ why_wine_cannot_run() {
 # Builds the floor and the pace probe for architecture $1 into build-windows/bench-$1.
 build_windows_bench() {
   local build=build-windows/bench-$1
-  cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="cmake/toolchains/mingw-w64-$1.cmake" \
+  cmake --no-warn-unused-cli -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="cmake/toolchains/mingw-w64-$1.cmake" \
     -DCMAKE_BUILD_TYPE=Release -DMORVANE_BUILD_BENCH=ON >/dev/null
   cmake --build "$build" -j"$(nproc)" --target morvane_floor_windows morvane_pace_windows >/dev/null
 }

@@ -41,8 +41,8 @@ package:
 	cmake --build build-package -j $(JOBS) --target package windows_zip
 
 # The Windows programs from the same source: build-windows/i686/morvane.exe
-# (32 bits, the one to ship) and build-windows/x86_64/morvane.exe (64 bits, the
-# one that Wine runs on these machines).
+# (32 bits, the one to ship) and build-windows/x86_64/morvane.exe (64 bits).
+# make test runs both under Wine.
 windows:
 	tools/install-deps.sh windows
 	for arch in i686 x86_64; do \

@@ -1,25 +1,36 @@
 #!/usr/bin/env bash
-# Makes or removes the Wine prefix that the window tests of the Windows program share.
-# Usage: wine_prefix.sh create|remove PREFIX WINE64
-# Making one takes 10 to 20 s, so a test run makes it once. Wine asks nothing and
-# installs nothing from the network: WINEDLLOVERRIDES leaves out Mono and Gecko.
+# Makes or removes the Wine prefix that the window tests of one Windows program share.
+# Usage: wine_prefix.sh create|remove PREFIX WINE ARCH
+# WINE is the launcher (/usr/lib/wine/wine or wine64), ARCH the prefix's architecture (win32 or
+# win64). Making one takes 10 to 20 s, so a test run makes it once. Wine asks nothing and
+# installs nothing from the network: WINEDLLOVERRIDES leaves out Mono and Gecko. Where the kernel
+# cannot run the launcher (a 32-bit one without IA-32 emulation) no prefix is made: the tests
+# then skip, saying why.
 set -euo pipefail
 
 action=$1
 export WINEPREFIX
 WINEPREFIX=$(realpath -m "$2")
-wine64=$3
+wine=$3
+export WINEARCH=$4
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 # Not the tests' displays: nothing Wine starts now must depend on a server a test stops.
 unset DISPLAY WAYLAND_DISPLAY
 
-wineserver=$(dirname "$wine64")/wineserver64
-[ -x "$wineserver" ] || wineserver=$(dirname "$wine64")/wineserver
+case "$WINEARCH" in
+  win32) wineserver=$(dirname "$wine")/wineserver32 ;;
+  *) wineserver=$(dirname "$wine")/wineserver64 ;;
+esac
+[ -x "$wineserver" ] || wineserver=$(dirname "$wine")/wineserver
 
 case "$action" in
   create)
     rm -rf "$WINEPREFIX"
-    "$wine64" wineboot --init
+    if ! "$wine" --version >/dev/null 2>&1; then
+      echo "wine_prefix.sh: $wine cannot run on this machine; no $WINEARCH prefix" >&2
+      exit 0
+    fi
+    "$wine" wineboot --init
     # wineboot returns before the prefix is written out; the server's end means it is.
     "$wineserver" --wait
     ;;

@@ -1,16 +1,22 @@
-// The Windows program (the 64-bit build) under Wine in its own Xvfb, with its window found by the
-// caption and its pixels read as frame numbers. Input goes through XTest, as a person's would.
+// A Windows program of Morvane under Wine in its own Xvfb, with its window found by the caption
+// and its pixels read as frame numbers. Input goes through XTest, as a person's would. The test
+// program is built once for each Windows program: MORVANE_PROGRAM under the launcher MORVANE_WINE
+// in the prefix MORVANE_WINE_PREFIX.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "support/child_process.h"
 #include "support/frame_matcher.h"
 #include "support/frame_watch.h"
+#include "support/openbox_session.h"
 #include "support/x11_display.h"
 #include "support/xvfb_server.h"
 
@@ -24,18 +30,39 @@ inline constexpr const char* kCaption =
 // two frames differ by 2.6 (the SameFrameTolerance test checks the margin).
 inline constexpr double kSameFrame = 1.0;
 
+// Why the 32-bit Wine cannot run the program on this machine (a kernel without IA-32 emulation),
+// or nothing when it can. Found by running the launcher once; wine64 is never excused.
+const std::optional<std::string>& whyWineCannotRun();
+
+// A test that runs the program under Wine: skipped, with the reason, where Wine cannot run it.
+class WineTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+};
+
 // Wine's own setting for the program: the prefix the test run made, no debug output, and no
 // Mono or Gecko to offer.
 std::map<std::string, std::string> wineEnvironment(const std::string& display);
 
-// Starts the program under wine64 on `display`.
-std::unique_ptr<ChildProcess> startUnderWine(const std::string& display);
+// Starts the program under Wine on `display`, with `arguments`.
+std::unique_ptr<ChildProcess> startUnderWine(const std::string& display,
+                                             const std::vector<std::string>& arguments = {});
+
+// Runs one of the tests' own Windows programs (helpers/NAME.cpp) under Wine on `display`.
+std::unique_ptr<ChildProcess> startHelper(const std::string& display, const std::string& name,
+                                          const std::vector<std::string>& arguments);
+
+struct WineViewerOptions {
+  // A window manager (openbox) on the display, as a desktop has one.
+  bool windowManager = false;
+};
 
 class WineViewer {
  public:
-  WineViewer();
+  explicit WineViewer(const WineViewerOptions& options = {});
 
   X11Display& display() { return *display_; }
+  const std::string& displayName() const { return xvfb_->display(); }
   WindowId window() const { return window_; }
   ChildProcess& program() { return *program_; }
 
@@ -54,6 +81,7 @@ class WineViewer {
  private:
   std::unique_ptr<XvfbServer> xvfb_;
   std::unique_ptr<X11Display> display_;
+  std::unique_ptr<OpenboxSession> windowManager_;
   std::unique_ptr<ChildProcess> program_;
   WindowId window_ = 0;
   std::unique_ptr<FrameWatch> watch_;

@@ -1,9 +1,11 @@
-// The Windows program's window under Wine: what a person sees and does, checked as the window
-// tests check the Linux program, with a tolerance for the Windows Imaging Component's decoding.
+// A Windows program's window under Wine: what a person sees and does, checked as the window tests
+// check the Linux program, with a tolerance for the Windows Imaging Component's decoding. Built
+// once for each of the two programs.
 #include <gtest/gtest.h>
 
 // Xlib after GoogleTest: its macros clash with GoogleTest's names.
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <unistd.h>
 
@@ -42,6 +44,8 @@ double meanAbsoluteDifferenceOfVisiblePart(const RgbImage& a, const RgbImage& b)
   return static_cast<double>(sum) / (kVisibleWidth * kVisibleHeight * 3.0);
 }
 
+class WineWindow : public WineTest {};
+
 TEST(SameFrameTolerance, LiesWellBelowTheDifferenceOfNeighbouringFrames) {
   const FrameMatcher& frames = WineViewer::frames();
   double closest = std::numeric_limits<double>::max();
@@ -53,7 +57,7 @@ TEST(SameFrameTolerance, LiesWellBelowTheDifferenceOfNeighbouringFrames) {
   EXPECT_LT(kSameFrame * 2, closest);
 }
 
-TEST(WineWindow, OpensWithTheCaptionAndPlaysFromFrameZeroForward) {
+TEST_F(WineWindow, OpensWithTheCaptionAndPlaysFromFrameZeroForward) {
   XvfbServer xvfb;
   X11Display display(xvfb.display());
   ScreenDrawings drawings(display);
@@ -81,7 +85,7 @@ TEST(WineWindow, OpensWithTheCaptionAndPlaysFromFrameZeroForward) {
   EXPECT_EQ(seen, (std::vector<int>{0, 1, 2}));
 }
 
-TEST(WineWindow, StepKeysShowEveryFrameAcrossTheWrapBothWays) {
+TEST_F(WineWindow, StepKeysShowEveryFrameAcrossTheWrapBothWays) {
   WineViewer viewer;
   viewer.setPaceByPointer(0, 0);
   viewer.display().typeKeysym(XK_space);  // stops the start-up run
@@ -100,7 +104,7 @@ TEST(WineWindow, StepKeysShowEveryFrameAcrossTheWrapBothWays) {
   }
 }
 
-TEST(WineWindow, KeysRunTheAnimationForwardAndBackAndStopIt) {
+TEST_F(WineWindow, KeysRunTheAnimationForwardAndBackAndStopIt) {
   WineViewer viewer;
   // Slow enough (about 64 ms a frame) to tell a stop from a step.
   viewer.setPaceByPointer(1017, 735);
@@ -131,7 +135,7 @@ TEST(WineWindow, KeysRunTheAnimationForwardAndBackAndStopIt) {
   expectStep(viewer, XK_KP_Decimal, back(stopped), stopped);
 }
 
-TEST(WineWindow, ClickScrubsWithThePointerAndASecondClickResumesTheRun) {
+TEST_F(WineWindow, ClickScrubsWithThePointerAndASecondClickResumesTheRun) {
   WineViewer viewer;
   viewer.setPaceByPointer(0, 0);
   viewer.display().typeKeysym(XK_plus);
@@ -181,7 +185,7 @@ TEST(WineWindow, ClickScrubsWithThePointerAndASecondClickResumesTheRun) {
   expectRunning(viewer, +1);
 }
 
-TEST(WineWindow, APressDuringAPauseTakesThePointerAtOnce) {
+TEST_F(WineWindow, APressDuringAPauseTakesThePointerAtOnce) {
   WineViewer viewer;
   // The loop runs at the start-up pace: five seconds a frame. The pointer rests where Xvfb put
   // it, over the window.
@@ -203,7 +207,7 @@ TEST(WineWindow, APressDuringAPauseTakesThePointerAtOnce) {
 
 enum class QuitBy { escape, doubleClick, closeButton };
 
-class WineQuitting : public ::testing::TestWithParam<QuitBy> {};
+class WineQuitting : public WineTest, public ::testing::WithParamInterface<QuitBy> {};
 
 // What a window manager sends when its close button is pressed; Wine turns it into the
 // window's close command.
@@ -221,7 +225,7 @@ void pressCloseButton(X11Display& display, WindowId window) {
 }
 
 TEST_P(WineQuitting, EndsTheProgramWithStatusZero) {
-  WineViewer viewer;
+  WineViewer viewer({.windowManager = true});
   switch (GetParam()) {
     case QuitBy::escape:
       viewer.display().typeKeysym(XK_Escape);
@@ -282,11 +286,13 @@ std::filesystem::path programWithBrokenFrameZero() {
   return path;
 }
 
-TEST(WineFailure, APictureThatDoesNotDecodeShowsAMessageBoxAndEndsWithStatusOne) {
+class WineFailure : public WineTest {};
+
+TEST_F(WineFailure, APictureThatDoesNotDecodeShowsAMessageBoxAndEndsWithStatusOne) {
   const auto broken = programWithBrokenFrameZero();
   XvfbServer xvfb;
   X11Display display(xvfb.display());
-  ChildProcess program(MORVANE_WINE64, {broken.string()}, wineEnvironment(xvfb.display()));
+  ChildProcess program(MORVANE_WINE, {broken.string()}, wineEnvironment(xvfb.display()));
 
   const auto box = display.findWindowByTitle("Morvane", 60s);
   std::filesystem::remove(broken);
@@ -301,6 +307,245 @@ TEST(WineFailure, APictureThatDoesNotDecodeShowsAMessageBoxAndEndsWithStatusOne)
   const auto status = program.waitForExit(15s);
   ASSERT_TRUE(status.has_value()) << "still running after the box was answered";
   EXPECT_EQ(status->code, 1) << status->describe();
+}
+
+}  // namespace
+}  // namespace morvane::testing
+
+namespace morvane::testing {
+namespace {
+
+// Whether the keyboard focus lies in `window` (Wine may give it to a window of its own inside).
+bool hasKeyboardFocus(X11Display& display, WindowId window) {
+  Display* native = display.native();
+  Window focus = None;
+  int revert = 0;
+  XGetInputFocus(native, &focus, &revert);
+  while (focus != None && focus != PointerRoot && focus != display.root()) {
+    if (focus == window) {
+      return true;
+    }
+    Window root = None;
+    Window parent = None;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(native, focus, &root, &parent, &children, &count)) {
+      return false;
+    }
+    XFree(children);
+    focus = parent;
+  }
+  return false;
+}
+
+bool waitForKeyboardFocus(X11Display& display, WindowId window, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!hasKeyboardFocus(display, window)) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      return false;
+    }
+    std::this_thread::sleep_for(10ms);
+  }
+  return true;
+}
+
+// Presses `keysym` with the left Alt key held, as a person types Alt+F4.
+void typeWithAlt(X11Display& display, KeySymbol keysym) {
+  Display* native = display.native();
+  const auto alt = XKeysymToKeycode(native, XK_Alt_L);
+  const auto key = XKeysymToKeycode(native, keysym);
+  XTestFakeKeyEvent(native, alt, True, CurrentTime);
+  XTestFakeKeyEvent(native, key, True, CurrentTime);
+  XTestFakeKeyEvent(native, key, False, CurrentTime);
+  XTestFakeKeyEvent(native, alt, False, CurrentTime);
+  display.sync();
+}
+
+// The loop's first pause, at the start-up pace, lasts five seconds from the showing of frame 1.
+void waitForTheStartUpPause(WineViewer& viewer) {
+  ASSERT_TRUE(viewer.waitForFrameOtherThan(0, 30s).has_value()) << "the loop never started";
+}
+
+enum class Pace { fastest, scrub, startUp };
+
+struct DoubleClickCase {
+  Pace pace;
+  std::chrono::milliseconds betweenClicks;
+  bool quits;
+};
+
+void PrintTo(const DoubleClickCase& given, std::ostream* out) {
+  static const char* const paces[] = {"fastest", "scrub", "start-up"};
+  *out << paces[static_cast<int>(given.pace)] << " pace, " << given.betweenClicks.count()
+       << " ms between the clicks";
+}
+
+class WineDoubleClick : public WineTest, public ::testing::WithParamInterface<DoubleClickCase> {};
+
+// Two clicks at a person's pace, whatever the program is doing between them: Windows' double-click
+// time is 500 ms unless the user has set another.
+TEST_P(WineDoubleClick, QuitsWhenTheSecondClickComesWithinTheDoubleClickTime) {
+  const DoubleClickCase& given = GetParam();
+  WineViewer viewer({.windowManager = true});
+  X11Display& display = viewer.display();
+  int x = 0;
+  int y = 0;
+  switch (given.pace) {
+    case Pace::fastest:
+      viewer.setPaceByPointer(0, 0);  // a pause of one count
+      break;
+    case Pace::scrub:
+      viewer.setPaceByPointer(0, 0);
+      display.click(kLeftButton);  // scrub mode: a move sets the pause to 10000 counts
+      y = 10;
+      display.movePointerTo(viewer.window(), x, y);
+      viewer.settledFrame();
+      break;
+    case Pace::startUp:
+      waitForTheStartUpPause(viewer);
+      x = 500;
+      y = 300;
+      display.movePointerTo(viewer.window(), x, y);
+      break;
+  }
+  display.click(kLeftButton);
+  std::this_thread::sleep_for(given.betweenClicks);
+  display.click(kLeftButton);
+
+  // Handled at the latest in the event pass that ends the start-up pause.
+  const auto status = viewer.program().waitForExit(given.quits ? 15s : 7s);
+  if (given.quits) {
+    ASSERT_TRUE(status.has_value())
+        << "two clicks " << given.betweenClicks.count() << " ms apart did not quit";
+    EXPECT_EQ(status->code, 0) << status->describe();
+  } else {
+    EXPECT_FALSE(status.has_value())
+        << "two clicks " << given.betweenClicks.count() << " ms apart quit";
+  }
+}
+
+const DoubleClickCase kDoubleClickCases[] = {
+    {Pace::fastest, 150ms, true}, {Pace::fastest, 400ms, true}, {Pace::fastest, 700ms, false},
+    {Pace::scrub, 150ms, true},   {Pace::scrub, 400ms, true},   {Pace::scrub, 700ms, false},
+    {Pace::startUp, 150ms, true}, {Pace::startUp, 400ms, true}, {Pace::startUp, 700ms, false},
+};
+
+std::string doubleClickCaseName(const ::testing::TestParamInfo<DoubleClickCase>& param) {
+  static const char* const paces[] = {"Fastest", "Scrub", "StartUp"};
+  return std::string(paces[static_cast<int>(param.param.pace)]) + "Pace" +
+         std::to_string(param.param.betweenClicks.count()) + "ms";
+}
+
+INSTANTIATE_TEST_SUITE_P(Paces, WineDoubleClick, ::testing::ValuesIn(kDoubleClickCases),
+                         doubleClickCaseName);
+
+class WineActivation : public WineTest {};
+
+// Without a window manager, as Wine's own desktop decides which program is in front: the
+// keyboard goes to the foreground window of the prefix's desktop, wherever the pointer is. (Under
+// openbox, Wine leaves activation to the window manager, which gives it on a click on the
+// frame, not for the program's own asking: the Windows behaviour under test would not show.)
+TEST_F(WineActivation, AClickDuringAPauseBringsTheWindowForwardAndTheNextEscReachesIt) {
+  WineViewer viewer;
+  X11Display& display = viewer.display();
+  ChildProcess other(MORVANE_WINE, {"notepad"}, wineEnvironment(viewer.displayName()));
+  const auto otherWindow = display.findWindowByTitle("Untitled - Notepad", 60s);
+  ASSERT_TRUE(otherWindow.has_value()) << "no Notepad: " << other.capturedStderr();
+  // Out of the way, in the corner that Morvane leaves free, so that a click can reach the picture.
+  XMoveResizeWindow(display.native(), *otherWindow, 1060, 820, 200, 150);
+  display.sync();
+  const auto movedBy = std::chrono::steady_clock::now() + 10s;
+  while (display.rootPosition(*otherWindow).first < 1040 &&
+         std::chrono::steady_clock::now() < movedBy) {
+    std::this_thread::sleep_for(20ms);
+  }
+  // Notepad, the last program started, is in front: a key typed now goes to it.
+  std::this_thread::sleep_for(1s);
+
+  // A new pause of five seconds begins as the next frame is shown; the click comes within it,
+  // and the Esc right after, so both are taken in the pass that ends it.
+  const int before = viewer.frameShown();
+  ASSERT_TRUE(viewer.waitForFrameOtherThan(before, 10s).has_value()) << "the animation stopped";
+  display.movePointerTo(viewer.window(), 500, 300);
+  display.click(kLeftButton);
+  std::this_thread::sleep_for(500ms);
+  display.typeKeysym(XK_Escape);
+  const auto status = viewer.program().waitForExit(15s);
+  ASSERT_TRUE(status.has_value()) << "Esc did not reach the program: the click left it behind";
+  EXPECT_EQ(status->code, 0) << status->describe();
+  EXPECT_FALSE(other.waitForExit(0ms).has_value()) << "Notepad ended";
+}
+
+class WineSystemKeys : public WineTest {};
+
+TEST_F(WineSystemKeys, AltF4DuringTheStartUpPauseEndsTheProgramWithoutWaitingForItsEnd) {
+  WineViewer viewer({.windowManager = true});
+  waitForTheStartUpPause(viewer);
+  ASSERT_TRUE(waitForKeyboardFocus(viewer.display(), viewer.window(), 10s)) << "not in front";
+
+  const auto typed = std::chrono::steady_clock::now();
+  typeWithAlt(viewer.display(), XK_F4);
+  const auto status = viewer.program().waitForExit(15s);
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - typed);
+  RecordProperty("alt_f4_to_exit_ms", std::to_string(took.count()));
+  ASSERT_TRUE(status.has_value()) << "Alt+F4 did not end the program";
+  EXPECT_EQ(status->code, 0) << status->describe();
+  // Loosely, for a loaded machine: the pause has more than four of its five seconds to go.
+  EXPECT_LT(took, 2500ms) << "Alt+F4 waited for the pause's end";
+}
+
+class WinePostedCharacter : public WineTest {};
+
+// What an on-screen keyboard or a tool does: a character posted to the picture area, no key.
+TEST_F(WinePostedCharacter, PostedDuringAPauseIsHandledInTheNextPass) {
+  WineViewer viewer;
+  waitForTheStartUpPause(viewer);
+  const auto poster = startHelper(viewer.displayName(), "post_char", {"27"});  // Esc
+  const auto posted = poster->waitForExit(60s);
+  ASSERT_TRUE(posted.has_value() && posted->code == 0) << poster->capturedStderr();
+  const auto status = viewer.program().waitForExit(15s);
+  ASSERT_TRUE(status.has_value()) << "the posted Esc was lost";
+  EXPECT_EQ(status->code, 0) << status->describe();
+}
+
+class WineCommandLine : public WineTest {};
+
+TEST_F(WineCommandLine, VersionGoesToARedirectedOutput) {
+  XvfbServer xvfb;
+  const auto program = startUnderWine(xvfb.display(), {"--version"});
+  const auto status = program->waitForExit(60s);
+  ASSERT_TRUE(status.has_value()) << "still running";
+  EXPECT_EQ(status->code, 0) << status->describe() << ": " << program->capturedStderr();
+  EXPECT_EQ(program->capturedStdout(), "morvane 1.00\r\n");
+}
+
+TEST_F(WineCommandLine, VersionTypedInAConsoleIsPrintedThere) {
+  XvfbServer xvfb;
+  const auto console =
+      startHelper(xvfb.display(), "run_in_console", {MORVANE_PROGRAM, "--version"});
+  const auto status = console->waitForExit(90s);
+  ASSERT_TRUE(status.has_value()) << "still running";
+  EXPECT_EQ(status->code, 0) << status->describe() << ": " << console->capturedStdout();
+  EXPECT_EQ(console->capturedStdout().substr(0, 13), "morvane 1.00\n")
+      << "the console shows: " << console->capturedStdout();
+}
+
+TEST_F(WineCommandLine, VersionWithNowhereToPrintShowsAMessageBox) {
+  XvfbServer xvfb;
+  X11Display display(xvfb.display());
+  // Standard output closed, and no console: as when started from the desktop.
+  ChildProcess program("/bin/sh",
+                       {"-c", "exec \"$0\" \"$@\" >&-", MORVANE_WINE, MORVANE_PROGRAM, "--version"},
+                       wineEnvironment(xvfb.display()));
+  const auto box = display.findWindowByTitle("Morvane", 60s);
+  ASSERT_TRUE(box.has_value()) << "no message box: " << program.capturedStderr();
+  // Without a window manager the keyboard follows the pointer.
+  display.movePointerTo(*box, 10, 10);
+  display.typeKeysym(XK_Return);
+  const auto status = program.waitForExit(15s);
+  ASSERT_TRUE(status.has_value()) << "still running after the box was answered";
+  EXPECT_EQ(status->code, 0) << status->describe();
 }
 
 }  // namespace

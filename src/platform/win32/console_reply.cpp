@@ -35,11 +35,14 @@ std::optional<bool> writeToConsole(std::string_view text) {
   return whole;
 }
 
-// A pipe, a file or a console handed over by the program that started this one.
+// A pipe, a file or a console handed over by the program that started this
+// one. Wine hands one started with its output closed a handle that claims to
+// be a file but takes nothing: a write of nothing tells them apart.
 bool hasStandardOutput() {
   const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+  DWORD written = 0;
   return output != nullptr && output != INVALID_HANDLE_VALUE &&
-         GetFileType(output) != FILE_TYPE_UNKNOWN;
+         GetFileType(output) != FILE_TYPE_UNKNOWN && WriteFile(output, "", 0, &written, nullptr);
 }
 
 }  // namespace

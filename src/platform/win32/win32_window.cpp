@@ -41,7 +41,9 @@
 //            --help and --version print on the console of the program that
 //            started it, or in a message box when there is none. The console's
 //            shell does not wait for a GUI program, so the text may come after
-//            its next prompt.
+//            its next prompt. Wine attaches a GUI program to the console of the
+//            one that started it, so AttachConsole refuses; and started with
+//            its output closed, it gets a handle that cannot be written.
 // 2026-12-13 No exception may cross a window procedure (the 32-bit program
 //            unwinds with DWARF tables, which cannot pass user32's frames):
 //            procedures record what must end the program, and the loop acts

@@ -4,9 +4,9 @@
 #include <windows.h>
 
 #include <cstdio>
-#include <cstdlib>
+#include <cwchar>
 
-int main(int argc, char* argv[]) {
+int wmain(int argc, wchar_t* argv[]) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: post_char.exe CODE\n");
     return 2;
@@ -18,7 +18,7 @@ int main(int argc, char* argv[]) {
     std::fprintf(stderr, "post_char: no Morvane picture area\n");
     return 1;
   }
-  const auto code = static_cast<WPARAM>(std::strtoul(argv[1], nullptr, 10));
+  const auto code = static_cast<WPARAM>(std::wcstoul(argv[1], nullptr, 10));
   // A repeat count of 1 in the low word, as a key press gives.
   if (!PostMessageW(pictureArea, WM_CHAR, code, 1)) {
     std::fprintf(stderr, "post_char: PostMessage failed (%lu)\n", GetLastError());

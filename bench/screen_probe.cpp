@@ -26,22 +26,34 @@ constexpr int kSmallestPictureWindow = 256;
 // enough to see every picture of a program that shows one per 60 Hz refresh.
 constexpr auto kInterval = std::chrono::milliseconds(1);
 
-// The windows a window manager manages (_NET_CLIENT_LIST), if one runs: it puts each program's
-// window inside a frame of its own, whose top-left corner shows the decorations, not the picture.
+// The windows a window manager manages (_NET_CLIENT_LIST) and are mapped, if one runs: it puts
+// each program's window inside a frame of its own, whose top-left corner shows the decorations,
+// not the picture.
 std::optional<std::vector<testing::WindowId>> managedWindows(testing::X11Display& display) {
-  const auto listed = windowsListedOnRoot(display, "_NET_CLIENT_LIST");
-  if (!listed) {
+  Display* x = display.native();
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long left = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(x, display.root(), XInternAtom(x, "_NET_CLIENT_LIST", False), 0, 1024,
+                         False, XA_WINDOW, &type, &format, &count, &left, &data) != Success ||
+      type != XA_WINDOW || format != 32) {
+    if (data != nullptr) {
+      XFree(data);
+    }
     return std::nullopt;
   }
-  Display* x = display.native();
+  const auto* listed = reinterpret_cast<const unsigned long*>(data);
   std::vector<testing::WindowId> viewable;
-  for (const auto window : *listed) {
+  for (unsigned long i = 0; i < count; ++i) {
     // A window not mapped yet would be read from whatever the screen shows where it will be.
     XWindowAttributes attributes;
-    if (XGetWindowAttributes(x, window, &attributes) && attributes.map_state == IsViewable) {
-      viewable.push_back(window);
+    if (XGetWindowAttributes(x, listed[i], &attributes) && attributes.map_state == IsViewable) {
+      viewable.push_back(listed[i]);
     }
   }
+  XFree(data);
   // Errors here come from windows that went away after the list was read.
   try {
     display.sync();
@@ -51,29 +63,6 @@ std::optional<std::vector<testing::WindowId>> managedWindows(testing::X11Display
 }
 
 }  // namespace
-
-std::optional<std::vector<testing::WindowId>> windowsListedOnRoot(testing::X11Display& display,
-                                                                  const char* property) {
-  Display* x = display.native();
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0;
-  unsigned long left = 0;
-  unsigned char* data = nullptr;
-  const bool read =
-      XGetWindowProperty(x, display.root(), XInternAtom(x, property, False), 0, 1024, False,
-                         XA_WINDOW, &type, &format, &count, &left, &data) == Success &&
-      type == XA_WINDOW && format == 32;
-  std::optional<std::vector<testing::WindowId>> windows;
-  if (read) {
-    const auto* listed = reinterpret_cast<const unsigned long*>(data);
-    windows.emplace(listed, listed + count);
-  }
-  if (data != nullptr) {
-    XFree(data);
-  }
-  return windows;
-}
 
 std::optional<testing::RgbImage> ScreenProbe::grabPicture(testing::WindowId window) {
   const auto size = display_.clientSize(window);

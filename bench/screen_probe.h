@@ -4,18 +4,12 @@
 
 #include <chrono>
 #include <optional>
-#include <vector>
 
 #include "support/frame_matcher.h"
 #include "support/rgb_image.h"
 #include "support/x11_display.h"
 
 namespace morvane::bench {
-
-// The windows that a root window property of type WINDOW lists (_NET_CLIENT_LIST, say); nullopt if
-// the root has no such property.
-std::optional<std::vector<testing::WindowId>> windowsListedOnRoot(testing::X11Display& display,
-                                                                  const char* property);
 
 class ScreenProbe {
  public:

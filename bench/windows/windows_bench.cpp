@@ -26,6 +26,7 @@
 #include "screen_probe.h"
 #include "support/child_process.h"
 #include "support/frame_matcher.h"
+#include "support/openbox_session.h"
 #include "support/proc_stats.h"
 #include "support/x11_display.h"
 #include "support/xvfb_server.h"
@@ -87,15 +88,7 @@ double secondsOf(std::chrono::nanoseconds duration) {
 class Desktop {
  public:
   explicit Desktop(const testing::FrameMatcher& matcher)
-      : matcher_(matcher),
-        openbox_("openbox", {"--sm-disable"}, {{"DISPLAY", server_.display()}}),
-        probe_(server_.display()) {
-    const auto deadline = SteadyClock::now() + 10s;
-    while (!windowManagerRuns()) {
-      if (openbox_.waitForExit(10ms) || SteadyClock::now() > deadline) {
-        throw std::runtime_error("openbox did not start: " + openbox_.capturedStderr());
-      }
-    }
+      : matcher_(matcher), openbox_(server_.display()), probe_(server_.display()) {
     parkPointer();
   }
 
@@ -143,14 +136,9 @@ class Desktop {
   }
 
  private:
-  bool windowManagerRuns() {
-    const auto check = windowsListedOnRoot(probe_, "_NET_SUPPORTING_WM_CHECK");
-    return check && check->size() == 1;
-  }
-
   const testing::FrameMatcher& matcher_;
   testing::XvfbServer server_;
-  testing::ChildProcess openbox_;
+  testing::OpenboxSession openbox_;
   testing::X11Display probe_;
 };
 

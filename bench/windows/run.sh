@@ -4,7 +4,7 @@
 # and one warm Wine prefix per architecture; prints one table and keeps it, with the machine and
 # commit it ran on, in the Windows section of bench/RESULTS.md; bench/README.md tells how to read
 # it. An architecture this machine cannot run is reported as not measured, with the reason.
-# Takes about six minutes per architecture; reports, never fails on a figure.
+# Takes about nine minutes per architecture; reports, never fails on a figure.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source bench/windows/wine.sh

@@ -40,7 +40,7 @@ using namespace std::chrono_literals;
 using SteadyClock = std::chrono::steady_clock;
 
 constexpr int kFirstFrameRounds = 12;
-constexpr int kFastestPaceRounds = 3;
+constexpr int kFastestPaceRounds = 5;
 constexpr int kCpuRounds = 3;
 // After the first frame: the program shows frame 1 one display refresh later, then waits 5 s.
 constexpr auto kIntoTheStartUpPause = 300ms;

@@ -13,10 +13,10 @@
 // 2026-12-13 MsgWaitForMultipleObjects wakes only for the kinds of message
 //            it is told of: without QS_KEY, Alt+F4 waited for the pause's end.
 //            It wakes on every kind now, as the queue is emptied each time.
-// 2026-12-13 Windows' own double-clicks (CS_DBLCLKS), made while a press is
-//            taken, were missed under Wine at the fastest pace (two clicks
-//            150 or 400 ms apart ran on). The area tells them itself, by the
-//            user's double-click time and area, as Windows does.
+// 2026-12-13 Double-clicks are Windows' own (CS_DBLCLKS), made as the second
+//            press is taken, by the user's double-click time and area. Told
+//            by the program itself from GetDoubleClickTime and SM_CXDOUBLECLK,
+//            they came out the same under Wine, so the system's rule stays.
 // 2026-12-13 Windows may merge pointer moves in its queue before they are
 //            taken; the moves taken are all delivered, in order. It also
 //            reports a move when a window appears under a pointer at rest:
@@ -75,7 +75,6 @@
 
 #include "platform/native_window.h"
 #include "platform/pending_input.h"
-#include "platform/win32/double_click.h"
 #include "platform/win32/pause_timer.h"
 #include "platform/win32/wic_decoder.h"
 #include "platform/win32/win32_text.h"
@@ -209,7 +208,6 @@ class Win32Window final : public Window {
   const DecodedPicture* shownPixels_ = nullptr;
   // Taken from the queue, waiting for the next event pass.
   PendingInputQueue input_;
-  DoubleClickDetector doubleClicks_;
   bool leftPressedInside_ = false;
   std::optional<POINT> lastPointer_;
   // Set by the main window's procedure, acted on once it has returned.
@@ -223,8 +221,7 @@ Win32Window::Win32Window(const WindowLayout& layout, const Clock& clock)
     : clock_(clock), clientWidth_(layout.clientWidth), clientHeight_(layout.clientHeight) {
   registerClass(kMainWindowClass, mainWindowProcedure, 0,
                 static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-  // No CS_DBLCLKS: the area tells double-clicks itself (see the quirks above).
-  registerClass(kPictureAreaClass, pictureAreaProcedure, 0, nullptr);
+  registerClass(kPictureAreaClass, pictureAreaProcedure, CS_DBLCLKS, nullptr);
 
   RECT frame{0, 0, layout.clientWidth, layout.clientHeight};
   AdjustWindowRectEx(&frame, kMainWindowStyle, FALSE, 0);
@@ -409,12 +406,14 @@ bool Win32Window::keepInput(const MSG& message) {
       // the window arrive too, negative above and left of it, however long the
       // pause. Taken only now that the press is: see the quirks above.
       SetCapture(pictureArea_);
-      // The second press of a double-click: its first press and release made
-      // a click, and its own release makes none.
-      leftPressedInside_ = !doubleClicks_.isSecondPress(message.time, at);
-      if (!leftPressedInside_) {
-        input_.add({PendingInput::Kind::doubleClick, 0, 0, 0});
-      }
+      leftPressedInside_ = true;
+      return true;
+    case WM_LBUTTONDBLCLK:
+      // Comes in place of the second press: the first press and release made a
+      // click, and this press's own release makes none.
+      SetCapture(pictureArea_);
+      leftPressedInside_ = false;
+      input_.add({PendingInput::Kind::doubleClick, 0, 0, 0});
       return true;
     case WM_LBUTTONUP: {
       const bool click = leftPressedInside_ && at.x >= 0 && at.y >= 0 && at.x < clientWidth_ &&

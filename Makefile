@@ -73,8 +73,8 @@ run-web: web
 bench:
 	bench/run.sh
 
-bench-windows:
-	bench/windows/run-pace-under-wine.sh
+bench-windows: windows
+	bench/windows/run.sh
 
 frames:
 	tools/frames/make-frames.sh

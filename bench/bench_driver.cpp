@@ -25,6 +25,7 @@
 #include "first_frame.h"
 #include "pace_results.h"
 #include "pause_response.h"
+#include "results_table.h"
 #include "screen_probe.h"
 #include "support/child_process.h"
 #include "support/frame_matcher.h"
@@ -165,87 +166,6 @@ CpuSample measureCpu(const CpuCase& cpuCase, const testing::FrameMatcher& matche
               static_cast<double>(residentKib(server) - run->serverResidentBeforeKib) / 1024};
 }
 
-// Values by measure and subject, one per round.
-class Samples {
- public:
-  void add(const std::string& measure, const std::string& subject, double value) {
-    values_[{measure, subject}].push_back(value);
-  }
-  const std::vector<double>& of(const std::string& measure, const std::string& subject) const {
-    return values_.at({measure, subject});
-  }
-  bool has(const std::string& measure, const std::string& subject) const {
-    return values_.contains({measure, subject});
-  }
-
- private:
-  std::map<std::pair<std::string, std::string>, std::vector<double>> values_;
-};
-
-double median(std::vector<double> values) {
-  std::ranges::sort(values);
-  const size_t middle = values.size() / 2;
-  return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
-std::string format(double value, int decimals) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.*f", decimals, value);
-  return text;
-}
-
-// The median over rounds of value / reference-in-the-same-round, where the reference is the
-// lowest of `references` in that round.
-std::optional<double> medianRatio(const std::vector<double>& values,
-                                  const std::vector<std::vector<double>>& references) {
-  std::vector<double> ratios;
-  for (size_t round = 0; round < values.size(); ++round) {
-    double best = std::numeric_limits<double>::infinity();
-    for (const auto& reference : references) {
-      best = std::min(best, reference.at(round));
-    }
-    if (best <= 0) {
-      return std::nullopt;
-    }
-    ratios.push_back(values[round] / best);
-  }
-  return median(ratios);
-}
-
-class Table {
- public:
-  Table() {
-    rows_.push_back({"Measure", "Subject", "Median", "Min–max", "× best peer", "Target"});
-    rows_.push_back({"---", "---", "---:", "---:", "---:", "---"});
-  }
-  void add(std::string measure, std::string subject, const std::vector<double>& values,
-           int decimals, std::optional<double> ratio, std::string target) {
-    const auto [low, high] = std::ranges::minmax(values);
-    rows_.push_back({std::move(measure), std::move(subject), format(median(values), decimals),
-                     format(low, decimals) + "–" + format(high, decimals),
-                     ratio ? format(*ratio, 2) : "", std::move(target)});
-  }
-  void print() const {
-    for (const auto& row : rows_) {
-      std::string line = "|";
-      for (const auto& cell : row) {
-        line += " " + cell + " |";
-      }
-      std::cout << line << "\n";
-    }
-  }
-
- private:
-  std::vector<std::vector<std::string>> rows_;
-};
-
-// A ratio that could not be taken (the reference was zero) meets no target.
-constexpr double kNoRatio = std::numeric_limits<double>::infinity();
-
-std::string verdict(bool met) {
-  return met ? "met" : "**missed**";
-}
-
 int run(const std::string& programPath, const std::string& floorPath,
         const std::filesystem::path& framesDir, const std::optional<std::string>& paceCsv) {
   const testing::FrameMatcher matcher(framesDir);
@@ -267,15 +187,16 @@ int run(const std::string& programPath, const std::string& floorPath,
     return Subject{"mpv",
                    "mpv",
                    {"--no-config", "--vo=x11", "--no-terminal", "--loop-file=inf",
-                    "--mf-fps=" + std::to_string(fps), "mf://@" + listFile.string()}};
+                    "--mf-fps=" + std::to_string(fps), "mf://@" + listFile.string()},
+                   {}};
   };
   const auto feh = [&](int fps) {
     std::vector<std::string> args{"--slideshow-delay", format(1.0 / fps, 4)};
     args.insert(args.end(), framePaths.begin(), framePaths.end());
-    return Subject{"feh", "feh", args};
+    return Subject{"feh", "feh", args, {}};
   };
-  const Subject program{"morvane", programPath, {}};
-  const Subject floor{"floor", floorPath, {framePaths.front()}};
+  const Subject program{"morvane", programPath, {}, {}};
+  const Subject floor{"floor", floorPath, {framePaths.front()}, {}};
 
   const auto thirtyFps = thirtyFramesPerSecondPosition();
   std::cerr << "pointer for ~30 fps at window pixel (" << thirtyFps.x << ", " << thirtyFps.y
@@ -353,7 +274,7 @@ int run(const std::string& programPath, const std::string& floorPath,
     }
   }
 
-  Table table;
+  Table table("× best peer");
   const auto peers = [&](const std::string& measure, const std::vector<std::string>& names) {
     std::vector<std::vector<double>> values;
     for (const auto& name : names) {

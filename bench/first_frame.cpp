@@ -22,10 +22,11 @@ FirstFrame startAndWaitForFirstFrame(const Subject& subject, const std::string& 
                                      const testing::FrameMatcher& matcher) {
   ScreenProbe screen(probe, matcher);
   FirstFrame started;
+  auto environment = subject.environment;
+  environment["DISPLAY"] = displayName;
   const auto start = SteadyClock::now();
-  started.child = std::make_unique<testing::ChildProcess>(
-      subject.executable, subject.args,
-      std::map<std::string, std::string>{{"DISPLAY", displayName}});
+  started.child =
+      std::make_unique<testing::ChildProcess>(subject.executable, subject.args, environment);
   while (true) {
     if (const auto window = screen.windowShowingAFrame()) {
       started.ms = std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count();

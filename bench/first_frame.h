@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,8 @@ struct Subject {
   std::string name;
   std::string executable;
   std::vector<std::string> args;
+  // Added to the environment, beside DISPLAY.
+  std::map<std::string, std::string> environment;
 };
 
 struct FirstFrame {

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the program and the benchmark's own programs in release mode into build-bench/, runs the
 # pace benchmark and then the program against its peers, prints one table and keeps it, with the
-# machine it ran on, in bench/RESULTS.md; bench/README.md tells how to read it. Takes about ten
-# minutes; reports, never fails on a figure.
+# machine it ran on, in the Linux section of bench/RESULTS.md; bench/README.md tells how to read
+# it. Takes about ten minutes; reports, never fails on a figure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,13 +20,11 @@ table=$(build-bench/bench/morvane_bench build-bench/morvane build-bench/bench/mo
 
 cpu_model=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
 {
-  echo "# Benchmark results"
+  echo "## The Linux program (make bench)"
   echo
   echo "Last run $(date -u '+%Y-%m-%d %H:%M UTC') on ${cpu_model}, $(nproc) cores," \
     "$(uname -sr), commit $(git rev-parse --short HEAD 2>/dev/null || echo unknown)."
   echo
   echo "$table"
-  echo
-  echo "How each figure is measured and how to read the table: [bench/README.md](README.md)."
-} >bench/RESULTS.md
+} | bench/write-results.sh linux
 echo "$table"

@@ -1,5 +1,8 @@
 #include "screen_probe.h"
 
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <thread>
@@ -22,6 +25,42 @@ constexpr int kSmallestPictureWindow = 256;
 // A look takes about 2 ms, so with this rest in between the probe looks every 3 ms or so: often
 // enough to see every picture of a program that shows one per 60 Hz refresh.
 constexpr auto kInterval = std::chrono::milliseconds(1);
+
+// The windows a window manager manages (_NET_CLIENT_LIST) and are mapped, if one runs: it puts
+// each program's window inside a frame of its own, whose top-left corner shows the decorations,
+// not the picture.
+std::optional<std::vector<testing::WindowId>> managedWindows(testing::X11Display& display) {
+  Display* x = display.native();
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long left = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(x, display.root(), XInternAtom(x, "_NET_CLIENT_LIST", False), 0, 1024,
+                         False, XA_WINDOW, &type, &format, &count, &left, &data) != Success ||
+      type != XA_WINDOW || format != 32) {
+    if (data != nullptr) {
+      XFree(data);
+    }
+    return std::nullopt;
+  }
+  const auto* listed = reinterpret_cast<const unsigned long*>(data);
+  std::vector<testing::WindowId> viewable;
+  for (unsigned long i = 0; i < count; ++i) {
+    // A window not mapped yet would be read from whatever the screen shows where it will be.
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(x, listed[i], &attributes) && attributes.map_state == IsViewable) {
+      viewable.push_back(listed[i]);
+    }
+  }
+  XFree(data);
+  // Errors here come from windows that went away after the list was read.
+  try {
+    display.sync();
+  } catch (const testing::X11Error&) {
+  }
+  return viewable;
+}
 
 }  // namespace
 
@@ -62,7 +101,8 @@ bool ScreenProbe::showsAFrame(const testing::RgbImage& picture) const {
 }
 
 std::optional<testing::WindowId> ScreenProbe::windowShowingAFrame() {
-  for (const auto window : display_.viewableTopLevelWindows()) {
+  const auto managed = managedWindows(display_);
+  for (const auto window : managed ? *managed : display_.viewableTopLevelWindows()) {
     try {
       const auto picture = grabPicture(window);
       if (picture && showsAFrame(*picture)) {

@@ -16,10 +16,10 @@ class ScreenProbe {
   ScreenProbe(testing::X11Display& display, const testing::FrameMatcher& matcher)
       : display_(display), matcher_(matcher) {}
 
-  // A mapped top-level window whose top-left 1018x736 (or smaller) area shows one of the frames
-  // now, if there is one. Players that convert colours (YUV to RGB) do not show the frames
-  // exactly, so this compares a few rows and accepts a picture that is close to a frame and far
-  // from black.
+  // A mapped top-level window (the program's own, inside a window manager's frame) whose top-left
+  // 1018x736 (or smaller) area shows one of the frames now, if there is one. Players that convert
+  // colours (YUV to RGB) do not show the frames exactly, so this compares a few rows and accepts a
+  // picture that is close to a frame and far from black.
   std::optional<testing::WindowId> windowShowingAFrame();
 
   // Whether the picture in the window changes within `timeout`.

@@ -19,6 +19,8 @@ table=$(build-bench/bench/morvane_bench build-bench/morvane build-bench/bench/mo
   assets/frames build-bench/pace.csv)
 
 cpu_model=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
+# Other benchmarks (make bench-web) keep their parts of the file, each under a "## " heading.
+other_parts=$(sed -n '/^## /,$p' bench/RESULTS.md 2>/dev/null || true)
 {
   echo "# Benchmark results"
   echo
@@ -28,5 +30,6 @@ cpu_model=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
   echo "$table"
   echo
   echo "How each figure is measured and how to read the table: [bench/README.md](README.md)."
+  [ -z "$other_parts" ] || printf '\n%s\n' "$other_parts"
 } >bench/RESULTS.md
 echo "$table"

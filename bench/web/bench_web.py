@@ -1,0 +1,390 @@
+#!/usr/bin/python3
+"""Measures the browser program in build-web/ in headless Chromium, against a floor page that
+shows frame 0 in one <img>: time to the first picture, processor use while it waits, the pass
+period for pause lengths k = 1e3 to 1e6, and the size of what a visitor downloads. Prints one
+table and puts it, with the machine it ran on, in the browser part of bench/RESULTS.md;
+bench/README.md tells how to read it. Reports, never fails on a figure.
+
+Usage: bench_web.py BUILD_WEB_DIR FRAMES_DIR RESULTS_MD
+"""
+
+import datetime
+import gzip
+import json
+import os
+import pathlib
+import statistics
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+from chromium_session import TICKS_PER_SECOND, ChromiumSession
+from local_server import LocalServer
+
+HERE = pathlib.Path(__file__).resolve().parent
+
+# Frames are matched at this size (see picture_watch.js).
+WATCH_WIDTH, WATCH_HEIGHT = 64, 46
+
+FIRST_PICTURE_ROUNDS = 21
+CPU_ROUNDS, CPU_WARM_UP_S, CPU_SECONDS = 3, 3, 20
+PACE_ROUNDS = 3
+
+# The picture area as the program scales the pointer: 1018 x 768 pixels spanning these units.
+AREA_WIDTH, AREA_HEIGHT = 1018, 768
+SCALE_WIDTH, SCALE_HEIGHT = 14.882802, 29.84375
+CANVAS_HEIGHT = 736
+START_UP_K = 1_000_000
+# k, and how long its passes are watched (seconds), slowest first so that a pace the page cannot
+# keep up with comes last. k = 1e6 is the start-up pace, watched over its first four passes;
+# k = 1e5 lies beyond the picture: the pointer is dragged below it with the button held, as the
+# page keeps reporting positions to a held button.
+PACE_WATCH_S = {100000: 10, 10000: 8, 5000: 8, 2000: 8, 1000: 8}
+PACE_TARGET_FROM_K = 2000
+PACE_TOLERANCE = 0.01
+FIRST_PICTURE_TARGET = 1.5
+CPU_TARGET_ABOVE_IDLE = 0.5
+
+
+def log(text):
+    print(f"bench-web: {text}", file=sys.stderr, flush=True)
+
+
+def f32(value):
+    return struct.unpack("f", struct.pack("f", value))[0]
+
+
+def pause_length(px, py):
+    """k for a pointer at picture pixel (px, py), computed as the program computes it."""
+    x = f32(px * f32(SCALE_WIDTH) / AREA_WIDTH)
+    y = f32(py * f32(SCALE_HEIGHT) / AREA_HEIGHT)
+    return f32(x * 30.0 * y)
+
+
+def pointer_for(k_wanted, max_y):
+    """A picture pixel whose k has the integer part k_wanted, lowest first, within rows < max_y."""
+    for py in range(1, max_y):
+        px = round(k_wanted / (pause_length(1, py)))
+        for candidate in (px - 1, px, px + 1):
+            if 0 < candidate < AREA_WIDTH and int(pause_length(candidate, py)) == k_wanted:
+                return candidate, py
+    raise ValueError(f"no pointer position gives k = {k_wanted}")
+
+
+def expected_period_ms(k):
+    return (int(k) + 1) * 0.005
+
+
+def summary(values):
+    return statistics.median(values), min(values), max(values)
+
+
+def references(session, floor_url):
+    """Each frame shrunk as picture_watch.js shrinks the canvas: its top-left 1018 x 736 pixels."""
+    session.open(floor_url)
+    session.driver.set_script_timeout(60)
+    return session.driver.execute_async_script(
+        """
+        const [width, height, done] = arguments;
+        (async () => {
+          const scratch = new OffscreenCanvas(width, height);
+          const context = scratch.getContext('2d', {willReadFrequently: true});
+          const out = [];
+          for (let i = 0; i < 24; i++) {
+            const name = 'frame' + String(i).padStart(2, '0') + '.jpg';
+            const bitmap = await createImageBitmap(await (await fetch(name)).blob());
+            context.clearRect(0, 0, width, height);
+            context.drawImage(bitmap, 0, 0, 1018, 736, 0, 0, width, height);
+            const rgba = context.getImageData(0, 0, width, height).data;
+            let rgb = '';
+            for (let p = 0; p < rgba.length; p += 4) {
+              rgb += String.fromCharCode(rgba[p], rgba[p + 1], rgba[p + 2]);
+            }
+            out.push(btoa(rgb));
+          }
+          done(out);
+        })();
+        """,
+        WATCH_WIDTH,
+        WATCH_HEIGHT,
+    )
+
+
+def watch_script(mode, frame_references):
+    setup = {"mode": mode, "width": WATCH_WIDTH, "height": WATCH_HEIGHT,
+             "references": frame_references}
+    return (f"window.__pictureWatchSetup = {json.dumps(setup)};\n"
+            + (HERE / "picture_watch.js").read_text())
+
+
+def wait_for(session, script, timeout_s, what):
+    deadline = time.monotonic() + timeout_s
+    while time.monotonic() < deadline:
+        value = session.js(script)
+        if value is not None and value is not False:
+            return value
+        time.sleep(0.05)
+    raise RuntimeError(f"timed out waiting for {what}")
+
+
+def measure_first_picture(frame_references, subjects):
+    """Rounds alternate which page goes first; the first round warms up and is not kept."""
+    session = ChromiumSession(watch_script("first", frame_references[:1]))
+    times = {name: [] for name in subjects}
+    paints = {name: [] for name in subjects}
+    try:
+        names = list(subjects)
+        for round_index in range(FIRST_PICTURE_ROUNDS + 1):
+            order = names if round_index % 2 == 0 else names[::-1]
+            for name in order:
+                session.open(subjects[name])
+                first = wait_for(session, "return window.__pictureWatch.first", 15,
+                                 f"the first picture of the {name} page")
+                paint = wait_for(
+                    session,
+                    "const e = performance.getEntriesByName('first-contentful-paint');"
+                    "return e.length ? e[0].startTime : null;", 5,
+                    f"the first contentful paint of the {name} page")
+                if round_index > 0:
+                    times[name].append(first)
+                    paints[name].append(paint)
+    finally:
+        session.close()
+    return times, paints
+
+
+def measure_cpu(subjects):
+    """% of one core used by the whole browser over CPU_SECONDS with each page open."""
+    session = ChromiumSession()
+    percent = {name: [] for name in subjects}
+    try:
+        names = list(subjects)
+        for round_index in range(CPU_ROUNDS):
+            order = names if round_index % 2 == 0 else names[::-1]
+            for name in order:
+                session.open(subjects[name])
+                time.sleep(CPU_WARM_UP_S)
+                before = session.cpu_ticks()
+                start = time.monotonic()
+                time.sleep(CPU_SECONDS)
+                used = (session.cpu_ticks() - before) / TICKS_PER_SECOND
+                percent[name].append(100.0 * used / (time.monotonic() - start))
+    finally:
+        session.close()
+    return percent
+
+
+def period_from(changes, since):
+    """Mean pass period (ms) over the frame changes logged from page time `since` on; the
+    frame index moves one step forward per pass, so a change of several frames between two
+    display frames counts as several passes."""
+    changes = [change for change in changes if change[0] >= since]
+    steps = [(b[1] - a[1]) % 24 for a, b in zip(changes, changes[1:])]
+    if not steps:
+        raise RuntimeError("no pass seen")
+    if max(steps) >= 12:
+        # Half a turn between two display frames: a jump back, or passes the count cannot tell.
+        raise RuntimeError(f"frames moved {max(steps)} steps between two display frames")
+    return (changes[-1][0] - changes[0][0]) / sum(steps)
+
+
+def changes_after(session, since, count, timeout_s):
+    """Waits for `count` frame changes after page time `since`; returns the page time of the last."""
+    return wait_for(
+        session,
+        f"const c = window.__pictureWatch.changes.filter(e => e[0] > {since});"
+        f"return c.length >= {count} ? c[{count} - 1][0] : null;",
+        timeout_s,
+        f"{count} frame changes",
+    )
+
+
+def measure_pace_round(session, program_url, periods):
+    session.open(program_url)
+    # The start-up pace: frame 1 comes at once, then one frame per pause; four of them.
+    changes = wait_for(
+        session,
+        "const c = window.__pictureWatch.changes; return c.length && c[c.length - 1][1] >= 5"
+        " ? c : null;",
+        40,
+        "five start-up passes",
+    )
+    from_frame_1 = [change for change in changes if 1 <= change[1] <= 5]
+    periods[START_UP_K].append(period_from(from_frame_1, from_frame_1[0][0]))
+
+    canvas = session.js(
+        "const r = document.querySelector('canvas').getBoundingClientRect();"
+        "return [r.left, r.top, r.width];")
+    left, top, width = canvas
+    scale = width / AREA_WIDTH
+
+    def at(px, py):
+        return left + px * scale, top + py * scale
+
+    for k, watch_s in PACE_WATCH_S.items():
+        beyond = k > pause_length(AREA_WIDTH - 1, CANVAS_HEIGHT - 1)
+        px, py = pointer_for(k, 100_000 if beyond else CANVAS_HEIGHT)
+        moved_at = session.js("return performance.now()")
+        if beyond:
+            session.mouse("mousePressed", *at(1, 1), buttons=1)
+            session.mouse("mouseMoved", *at(px, py), buttons=1)
+        else:
+            session.mouse("mouseMoved", *at(px, py))
+        # The new pace starts when the pause running at the move ends; watch from the end of
+        # the first pause at the new pace.
+        since = changes_after(session, moved_at, 2, 15)
+        time.sleep(watch_s)
+        changes = session.js("return window.__pictureWatch.changes")
+        periods[k].append(period_from(changes, since))
+        if beyond:
+            # Let go below the picture: no click, the mode stays.
+            session.mouse("mouseReleased", *at(px, py))
+
+
+def measure_pace(frame_references, program_url):
+    session = ChromiumSession(watch_script("changes", frame_references))
+    periods = {k: [] for k in [*PACE_WATCH_S, START_UP_K]}
+    try:
+        for _ in range(PACE_ROUNDS):
+            measure_pace_round(session, program_url, periods)
+    finally:
+        session.close()
+    return periods
+
+
+def sizes(build_web):
+    rows = []
+    for path in sorted(p for p in build_web.rglob("*") if p.is_file()):
+        data = path.read_bytes()
+        rows.append((str(path.relative_to(build_web)), len(data),
+                     len(gzip.compress(data, compresslevel=9, mtime=0))))
+    return rows
+
+
+def ratio_per_round(numerators, denominators):
+    return [a / b for a, b in zip(numerators, denominators)]
+
+
+def verdict(met):
+    return "met" if met else "missed"
+
+
+def table(first, paints, cpu, periods, size_rows):
+    lines = ["| Measure | Subject | Median | Min–max | Target |",
+             "| --- | --- | ---: | ---: | --- |"]
+    verdicts = []
+
+    def row(measure, subject, values, target="", digits=1):
+        median, low, high = summary(values)
+        lines.append(f"| {measure} | {subject} | {median:.{digits}f} | "
+                     f"{low:.{digits}f}–{high:.{digits}f} | {target} |")
+
+    ratio = statistics.median(ratio_per_round(first["program"], first["floor"]))
+    target = f"≤ {FIRST_PICTURE_TARGET}× floor ({ratio:.2f}×): {verdict(ratio <= FIRST_PICTURE_TARGET)}"
+    verdicts.append(f"first picture {ratio:.2f}× the floor's, target ≤ {FIRST_PICTURE_TARGET}×:"
+                    f" {verdict(ratio <= FIRST_PICTURE_TARGET)}")
+    row("First picture from navigation start (ms)", "program", first["program"], target)
+    row("First picture from navigation start (ms)", "floor (one `<img>`)", first["floor"])
+    for name, subject in (("program", "program"), ("floor", "floor (one `<img>`)")):
+        if all(value is not None for value in paints[name]):
+            row("First contentful paint, browser's own (ms)", subject, paints[name])
+
+    above = statistics.median([a - b for a, b in zip(cpu["program"], cpu["floor"])])
+    met = above <= CPU_TARGET_ABOVE_IDLE
+    target = f"≤ idle + {CPU_TARGET_ABOVE_IDLE} % (idle + {above:.2f} %): {verdict(met)}"
+    verdicts.append(f"CPU while waiting idle + {above:.2f} % of a core, target ≤ idle +"
+                    f" {CPU_TARGET_ABOVE_IDLE} %: {verdict(met)}")
+    row("CPU, all browser processes (% of a core)", "program, start-up pace (1 frame / 5 s)",
+        cpu["program"], target, 2)
+    row("CPU, all browser processes (% of a core)", "floor page open, idle", cpu["floor"], "", 2)
+
+    for k in sorted(periods):
+        expected = expected_period_ms(k)
+        median = statistics.median(periods[k])
+        off = 100.0 * (median / expected - 1.0)
+        target = f"expected {expected:.3f} ms, off by {off:+.2f} %"
+        if k >= PACE_TARGET_FROM_K:
+            met = abs(off) <= 100 * PACE_TOLERANCE
+            target += f": {verdict(met)}"
+            verdicts.append(f"pass period at k = {k} off by {off:+.2f} %, target within"
+                            f" {100 * PACE_TOLERANCE:.0f} %: {verdict(met)}")
+        row(f"Pass period, k = {k} (ms)", "program", periods[k], target, 3)
+
+    lines += ["", "| File in build-web/ | Bytes | gzip -9 (bytes) |", "| --- | ---: | ---: |"]
+    for name, raw, packed in size_rows:
+        lines.append(f"| {name} | {raw:,} | {packed:,} |")
+    lines.append(f"| all | {sum(r[1] for r in size_rows):,} | {sum(r[2] for r in size_rows):,} |")
+    return "\n".join(lines), verdicts
+
+
+def machine_line():
+    with open("/proc/cpuinfo") as cpuinfo:
+        model = next((line.split(":", 1)[1].strip() for line in cpuinfo
+                      if line.startswith("model name")), "unknown processor")
+    browser = subprocess.run(["/usr/lib/chromium/chromium", "--version"], capture_output=True,
+                             text=True).stdout.strip()
+    commit = subprocess.run(["git", "rev-parse", "--short", "HEAD"], capture_output=True,
+                            text=True).stdout.strip() or "unknown"
+    now = datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M UTC")
+    return (f"Last run {now} on {model}, {os.cpu_count()} cores, {os.uname().sysname} "
+            f"{os.uname().release}, {browser} headless, commit {commit}.")
+
+
+SECTION_HEADING = "## In the browser (make bench-web)"
+
+
+def write_results(results_md, section):
+    """Puts `section` in place of the browser part of the results file, keeping the rest."""
+    lines = results_md.read_text().splitlines() if results_md.exists() else []
+    try:
+        start = lines.index(SECTION_HEADING)
+        end = next((i for i in range(start + 1, len(lines)) if lines[i].startswith("## ")),
+                   len(lines))
+    except ValueError:
+        start = end = len(lines)
+        section = "\n" + section
+    kept_after = lines[end:]
+    new = lines[:start] + section.splitlines() + ([""] + kept_after if kept_after else [])
+    results_md.write_text("\n".join(new) + "\n")
+
+
+def main():
+    build_web, frames, results_md = (pathlib.Path(arg) for arg in sys.argv[1:4])
+    with tempfile.TemporaryDirectory(prefix="morvane-floor-") as floor_dir:
+        floor_dir = pathlib.Path(floor_dir)
+        (floor_dir / "index.html").write_text((HERE / "floor.html").read_text())
+        for frame in sorted(frames.glob("frame*.jpg")):
+            (floor_dir / frame.name).write_bytes(frame.read_bytes())
+        program_server, floor_server = LocalServer(build_web), LocalServer(floor_dir)
+        subjects = {"program": program_server.url, "floor": floor_server.url}
+        try:
+            log("frames as the watch sees them")
+            session = ChromiumSession()
+            try:
+                frame_references = references(session, floor_server.url)
+            finally:
+                session.close()
+            log(f"first picture, {FIRST_PICTURE_ROUNDS} rounds (about a minute)")
+            first, paints = measure_first_picture(frame_references, subjects)
+            log(f"CPU, {CPU_ROUNDS} rounds of {CPU_SECONDS} s per page (about two minutes)")
+            cpu = measure_cpu(subjects)
+            log(f"pass period, {PACE_ROUNDS} rounds (about four minutes)")
+            periods = measure_pace(frame_references, program_server.url)
+        finally:
+            program_server.close()
+            floor_server.close()
+    text, verdicts = table(first, paints, cpu, periods, sizes(build_web))
+    write_results(results_md, "\n".join([
+        SECTION_HEADING, "", machine_line(), "", text, "",
+        "How each figure is measured and how to read it: [bench/README.md](README.md#in-the-browser).",
+    ]))
+    print(text)
+    print()
+    for line in verdicts:
+        print(f"target: {line}")
+
+
+if __name__ == "__main__":
+    main()

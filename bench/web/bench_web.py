@@ -25,8 +25,8 @@ from local_server import LocalServer
 
 HERE = pathlib.Path(__file__).resolve().parent
 
-# Frames are matched at this size (see picture_watch.js).
-WATCH_WIDTH, WATCH_HEIGHT = 64, 46
+# Rows of the picture that tell every frame from every other (see picture_watch.js).
+WATCH_ROWS = [180, 220, 260, 300, 340, 380]
 
 FIRST_PICTURE_ROUNDS = 21
 CPU_ROUNDS, CPU_WARM_UP_S, CPU_SECONDS = 3, 3, 20
@@ -82,22 +82,25 @@ def summary(values):
 
 
 def references(session, floor_url):
-    """Each frame shrunk as picture_watch.js shrinks the canvas: its top-left 1018 x 736 pixels."""
+    """The rows of each frame that picture_watch.js reads, copied the way it copies them."""
     session.open(floor_url)
     session.driver.set_script_timeout(60)
-    return session.driver.execute_async_script(
+    rows = session.driver.execute_async_script(
         """
-        const [width, height, done] = arguments;
+        const [rows, done] = arguments;
         (async () => {
-          const scratch = new OffscreenCanvas(width, height);
-          const context = scratch.getContext('2d', {willReadFrequently: true});
+          const canvas = document.createElement('canvas');
+          canvas.width = 1018;
+          canvas.height = 736;
+          const picture = canvas.getContext('2d', {alpha: false});
+          const scratch = new OffscreenCanvas(1018, rows.length).getContext('2d');
+          scratch.imageSmoothingEnabled = false;
           const out = [];
           for (let i = 0; i < 24; i++) {
             const name = 'frame' + String(i).padStart(2, '0') + '.jpg';
-            const bitmap = await createImageBitmap(await (await fetch(name)).blob());
-            context.clearRect(0, 0, width, height);
-            context.drawImage(bitmap, 0, 0, 1018, 736, 0, 0, width, height);
-            const rgba = context.getImageData(0, 0, width, height).data;
+            picture.drawImage(await createImageBitmap(await (await fetch(name)).blob()), 0, 0);
+            rows.forEach((y, row) => scratch.drawImage(canvas, 0, y, 1018, 1, 0, row, 1018, 1));
+            const rgba = scratch.getImageData(0, 0, 1018, rows.length).data;
             let rgb = '';
             for (let p = 0; p < rgba.length; p += 4) {
               rgb += String.fromCharCode(rgba[p], rgba[p + 1], rgba[p + 2]);
@@ -105,16 +108,17 @@ def references(session, floor_url):
             out.push(btoa(rgb));
           }
           done(out);
-        })();
+        })().catch((error) => done(String(error)));
         """,
-        WATCH_WIDTH,
-        WATCH_HEIGHT,
+        WATCH_ROWS,
     )
+    if not isinstance(rows, list):
+        raise RuntimeError(f"cannot read the frames: {rows}")
+    return rows
 
 
 def watch_script(mode, frame_references):
-    setup = {"mode": mode, "width": WATCH_WIDTH, "height": WATCH_HEIGHT,
-             "references": frame_references}
+    setup = {"mode": mode, "rows": WATCH_ROWS, "references": frame_references}
     return (f"window.__pictureWatchSetup = {json.dumps(setup)};\n"
             + (HERE / "picture_watch.js").read_text())
 
@@ -130,29 +134,31 @@ def wait_for(session, script, timeout_s, what):
 
 
 def measure_first_picture(frame_references, subjects):
-    """Rounds alternate which page goes first; the first round warms up and is not kept."""
+    """Per page: the browser's first contentful paint, which is the picture's (the watch hides
+    the rest), and the start of the first display frame that holds the picture. Rounds
+    alternate which page goes first; the first round warms up and is not kept."""
     session = ChromiumSession(watch_script("first", frame_references[:1]))
-    times = {name: [] for name in subjects}
-    paints = {name: [] for name in subjects}
+    painted = {name: [] for name in subjects}
+    framed = {name: [] for name in subjects}
     try:
         names = list(subjects)
         for round_index in range(FIRST_PICTURE_ROUNDS + 1):
             order = names if round_index % 2 == 0 else names[::-1]
             for name in order:
                 session.open(subjects[name])
-                first = wait_for(session, "return window.__pictureWatch.first", 15,
+                frame = wait_for(session, "return window.__pictureWatch.first", 30,
                                  f"the first picture of the {name} page")
                 paint = wait_for(
                     session,
                     "const e = performance.getEntriesByName('first-contentful-paint');"
-                    "return e.length ? e[0].startTime : null;", 5,
+                    "return e.length ? e[0].startTime : null;", 30,
                     f"the first contentful paint of the {name} page")
                 if round_index > 0:
-                    times[name].append(first)
-                    paints[name].append(paint)
+                    painted[name].append(paint)
+                    framed[name].append(frame)
     finally:
         session.close()
-    return times, paints
+    return painted, framed
 
 
 def measure_cpu(subjects):
@@ -271,7 +277,7 @@ def verdict(met):
     return "met" if met else "missed"
 
 
-def table(first, paints, cpu, periods, size_rows):
+def table(painted, framed, cpu, periods, size_rows):
     lines = ["| Measure | Subject | Median | Min–max | Target |",
              "| --- | --- | ---: | ---: | --- |"]
     verdicts = []
@@ -281,15 +287,18 @@ def table(first, paints, cpu, periods, size_rows):
         lines.append(f"| {measure} | {subject} | {median:.{digits}f} | "
                      f"{low:.{digits}f}–{high:.{digits}f} | {target} |")
 
-    ratio = statistics.median(ratio_per_round(first["program"], first["floor"]))
-    target = f"≤ {FIRST_PICTURE_TARGET}× floor ({ratio:.2f}×): {verdict(ratio <= FIRST_PICTURE_TARGET)}"
-    verdicts.append(f"first picture {ratio:.2f}× the floor's, target ≤ {FIRST_PICTURE_TARGET}×:"
-                    f" {verdict(ratio <= FIRST_PICTURE_TARGET)}")
-    row("First picture from navigation start (ms)", "program", first["program"], target)
-    row("First picture from navigation start (ms)", "floor (one `<img>`)", first["floor"])
-    for name, subject in (("program", "program"), ("floor", "floor (one `<img>`)")):
-        if all(value is not None for value in paints[name]):
-            row("First contentful paint, browser's own (ms)", subject, paints[name])
+    ratio = statistics.median(ratio_per_round(painted["program"], painted["floor"]))
+    met = ratio <= FIRST_PICTURE_TARGET
+    target = f"≤ {FIRST_PICTURE_TARGET}× floor ({ratio:.2f}×): {verdict(met)}"
+    verdicts.append(f"first picture on screen {ratio:.2f}× the floor's, target ≤"
+                    f" {FIRST_PICTURE_TARGET}×: {verdict(met)}")
+    measure = "First picture on screen from navigation start (ms)"
+    row(measure, "program", painted["program"], target)
+    row(measure, "floor (one `<img>`)", painted["floor"])
+    ratio = statistics.median(ratio_per_round(framed["program"], framed["floor"]))
+    measure = "Display frame that first holds it, its start (ms)"
+    row(measure, "program", framed["program"], f"{ratio:.2f}× floor")
+    row(measure, "floor (one `<img>`)", framed["floor"])
 
     above = statistics.median([a - b for a, b in zip(cpu["program"], cpu["floor"])])
     met = above <= CPU_TARGET_ABOVE_IDLE
@@ -367,7 +376,7 @@ def main():
             finally:
                 session.close()
             log(f"first picture, {FIRST_PICTURE_ROUNDS} rounds (about a minute)")
-            first, paints = measure_first_picture(frame_references, subjects)
+            painted, framed = measure_first_picture(frame_references, subjects)
             log(f"CPU, {CPU_ROUNDS} rounds of {CPU_SECONDS} s per page (about two minutes)")
             cpu = measure_cpu(subjects)
             log(f"pass period, {PACE_ROUNDS} rounds (about four minutes)")
@@ -375,7 +384,7 @@ def main():
         finally:
             program_server.close()
             floor_server.close()
-    text, verdicts = table(first, paints, cpu, periods, sizes(build_web))
+    text, verdicts = table(painted, framed, cpu, periods, sizes(build_web))
     write_results(results_md, "\n".join([
         SECTION_HEADING, "", machine_line(), "", text, "",
         "How each figure is measured and how to read it: [bench/README.md](README.md#in-the-browser).",

@@ -1,31 +1,45 @@
 // Put into every page the benchmark opens, before the page's own scripts run
 // (Page.addScriptToEvaluateOnNewDocument), after a line that sets
-// window.__pictureWatchSetup = {mode, width, height, references}.
+// window.__pictureWatchSetup = {mode, rows, references}.
 //
 // It looks once per display frame, in requestAnimationFrame, at what the page
-// shows, and touches nothing of the page: a canvas is read by drawing it
-// shrunk onto a scratch canvas of the watch's own, then matched against the
-// frames shrunk the same way (references: base64 RGB, one per frame).
+// shows, and changes nothing the page sees: a few rows of a canvas (rows, the
+// ones through the crank and the rod, where every frame differs from every
+// other) are copied onto a scratch canvas of the watch's own and matched
+// against the same rows of each frame (references: base64 RGB, one per frame).
+// A page that draws in its own requestAnimationFrame callback draws after the
+// watch's look of that display frame, yet its picture is painted in it: so
+// the watch also looks once more right after each such callback. Times are
+// those of the display frame that paints the picture (the callbacks'
+// timestamp), counted from navigation start, the same on every page.
 //
 // mode "first": stops at the first display frame that shows a picture: an
 //   <img> that has loaded (complete, with a size), or a canvas that matches
-//   frame 0. window.__pictureWatch.first is performance.now() then, which
-//   counts from navigation start.
-// mode "changes": from the first picture on, logs [time, frame] whenever the
-//   frame shown changes, in window.__pictureWatch.changes, and the longest gap
-//   between two display frames in .longestGap.
+//   frame 0, in window.__pictureWatch.first. It also hides whatever is not a
+//   picture (text below it, say), so that the browser's own first contentful
+//   paint is the first paint of the picture on every page.
+// mode "changes": logs [time, frame] whenever the frame shown changes, in
+//   window.__pictureWatch.changes.
 (() => {
   const setup = window.__pictureWatchSetup;
-  const scratch = new OffscreenCanvas(setup.width, setup.height);
+  const width = 1018;
+  const scratch = new OffscreenCanvas(width, setup.rows.length);
   const context = scratch.getContext('2d', { willReadFrequently: true });
+  context.imageSmoothingEnabled = false;
   const references = setup.references.map((encoded) =>
     Uint8Array.from(atob(encoded), (c) => c.charCodeAt(0)));
-  const watch = { first: null, firstBy: null, changes: [], longestGap: 0 };
+  const watch = { first: null, firstBy: null, changes: [] };
   window.__pictureWatch = watch;
+  if (setup.mode === 'first') {
+    const onlyPictures = new CSSStyleSheet();
+    onlyPictures.replaceSync('body * { visibility: hidden; } canvas, img { visibility: visible; }');
+    document.adoptedStyleSheets = [onlyPictures];
+  }
 
-  // A mean difference per sample above this is not that frame (neighbouring
-  // frames differ by 10 or more at this size; the same frame by well under 1).
-  const kSameFrame = 3;
+  // The browser decodes the page's pictures as it decoded the references, so
+  // the frame shown matches exactly; neighbouring frames differ by 4 or more
+  // in these rows, a dimmed or half-drawn picture by more than 1.
+  const kSameFrame = 1;
 
   function meanDifference(rgba, reference) {
     let sum = 0;
@@ -38,9 +52,9 @@
 
   // The frame the canvas shows, or -1 when it shows none of them.
   function frameShown(canvas, guess) {
-    context.clearRect(0, 0, setup.width, setup.height);
-    context.drawImage(canvas, 0, 0, setup.width, setup.height);
-    const rgba = context.getImageData(0, 0, setup.width, setup.height).data;
+    context.clearRect(0, 0, width, setup.rows.length);
+    setup.rows.forEach((y, row) => context.drawImage(canvas, 0, y, width, 1, 0, row, width, 1));
+    const rgba = context.getImageData(0, 0, width, setup.rows.length).data;
     if (guess >= 0 && meanDifference(rgba, references[guess]) < kSameFrame) return guess;
     let best = -1;
     let bestDifference = kSameFrame;
@@ -55,32 +69,37 @@
   }
 
   let lastFrame = -1;
-  let lastTick = null;
-  function tick() {
-    const now = performance.now();
-    if (lastTick !== null) watch.longestGap = Math.max(watch.longestGap, now - lastTick);
-    lastTick = now;
+  function look(frameTime) {
+    if (watch.first !== null && setup.mode === 'first') return;
     const image = document.querySelector('img');
     const canvas = document.querySelector('canvas');
     if (setup.mode === 'first') {
       if (image && image.complete && image.naturalWidth > 0) {
-        watch.first = now;
+        watch.first = frameTime;
         watch.firstBy = 'img';
-        return;
-      }
-      if (canvas && canvas.width > 0 && frameShown(canvas, 0) === 0) {
-        watch.first = now;
+      } else if (canvas && canvas.width > 0 && frameShown(canvas, 0) === 0) {
+        watch.first = frameTime;
         watch.firstBy = 'canvas';
-        return;
       }
     } else if (canvas && canvas.width > 0) {
       const frame = frameShown(canvas, lastFrame);
       if (frame >= 0 && frame !== lastFrame) {
-        watch.changes.push([now, frame]);
+        watch.changes.push([frameTime, frame]);
         lastFrame = frame;
       }
     }
-    requestAnimationFrame(tick);
   }
-  requestAnimationFrame(tick);
+
+  const requestFrame = window.requestAnimationFrame.bind(window);
+  window.requestAnimationFrame = function (callback) {
+    const id = requestFrame(callback);
+    requestFrame(look);  // runs right after `callback`, in the same display frame
+    return id;
+  };
+
+  function tick(frameTime) {
+    look(frameTime);
+    if (watch.first === null || setup.mode !== 'first') requestFrame(tick);
+  }
+  requestFrame(tick);
 })();

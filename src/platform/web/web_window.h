@@ -1,0 +1,32 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/clock.h"
+#include "platform/native_window.h"
+#include "platform/window.h"
+
+namespace morvane::platform::web {
+
+// The window as a canvas in a web page (page.js): the page queues the input
+// and draws the pictures; the program takes the input in its event passes and
+// gives the browser its turn in every pause.
+class WebWindow final : public Window {
+ public:
+  WebWindow(const WindowLayout& layout, const Clock& clock);
+
+  void activate(EventHandlers& handlers) override;
+  void showPicture(const EncodedPicture& picture) override;
+  void processPendingEvents() override;
+  void pauseUntil(Clock::TimePoint deadline) override;
+  [[noreturn]] void quit() override;
+
+ private:
+  void throwIfThePageFailed() const;
+
+  const Clock& clock_;
+  EventHandlers* handlers_ = nullptr;
+  const EncodedPicture* shown_ = nullptr;
+};
+
+}  // namespace morvane::platform::web

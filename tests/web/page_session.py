@@ -1,0 +1,244 @@
+"""A test's handle on the web page: an HTTP server of its own on 127.0.0.1, headless Chromium
+driven over WebDriver, and a watch on every picture the page draws on its canvas.
+
+WebDriver returns before the browser has delivered the input it sends, so everything here waits
+for an effect: a drawing, a key reaching the page, an event pass of the program."""
+
+import functools
+import hashlib
+import http.server
+import os
+import shutil
+import tempfile
+import threading
+import time
+
+from PIL import Image
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.actions.action_builder import ActionBuilder
+from selenium.webdriver.common.keys import Keys
+
+CHROMIUM = '/usr/bin/chromium'
+CHROMEDRIVER = '/usr/bin/chromedriver'
+FRAME_COUNT = 24
+CANVAS_WIDTH = 1018
+CANVAS_HEIGHT = 736
+CAPTION = 'Morvane                Use: SpaceBar + - / * mouse , .      ESC to Quit'
+
+# Installed ahead of the page's own scripts. Each drawing on a canvas is followed by a digest of
+# all the canvas's pixels, kept in drawing order with its time from navigation start; each
+# keydown that reaches the page is counted before the page sees it.
+WATCH_SCRIPT = r"""
+(() => {
+  const drawings = [];
+  let keys = 0;
+  const hex = (digest) =>
+      Array.from(new Uint8Array(digest), (b) => b.toString(16).padStart(2, '0')).join('');
+  const drawImage = CanvasRenderingContext2D.prototype.drawImage;
+  CanvasRenderingContext2D.prototype.drawImage = function (...args) {
+    drawImage.apply(this, args);
+    const drawing = {time: performance.now(), digest: null};
+    drawings.push(drawing);
+    const pixels = this.getImageData(0, 0, this.canvas.width, this.canvas.height).data;
+    crypto.subtle.digest('SHA-256', pixels).then((digest) => { drawing.digest = hex(digest); });
+  };
+  addEventListener('keydown', () => { ++keys; }, true);
+  globalThis.testWatch = {drawings, get keys() { return keys; }};
+})();
+"""
+
+
+def forward(frame, by=1):
+    return (frame + by) % FRAME_COUNT
+
+
+def back(frame, by=1):
+    return (frame - by) % FRAME_COUNT
+
+
+def distance(start, end):
+    """How far `end` lies ahead of `start`, -11..12 frames."""
+    ahead = (end - start) % FRAME_COUNT
+    return ahead - FRAME_COUNT if ahead > 12 else ahead
+
+
+@functools.cache
+def frame_digests():
+    """Digest of each frame's visible part as the canvas holds it (RGBA) -> frame index."""
+    frames_dir = os.environ['MORVANE_FRAMES_DIR']
+    digests = {}
+    for i in range(FRAME_COUNT):
+        with Image.open(os.path.join(frames_dir, f'frame{i:02d}.jpg')) as picture:
+            visible = picture.convert('RGBA').crop((0, 0, CANVAS_WIDTH, CANVAS_HEIGHT))
+            digests[hashlib.sha256(visible.tobytes()).hexdigest()] = i
+    return digests
+
+
+class PageServer:
+    """The page's folder on 127.0.0.1, each file as it is or changed by `rewrite(name, bytes)`."""
+
+    def __init__(self, page_dir, rewrite=None):
+        class Handler(http.server.SimpleHTTPRequestHandler):
+            def __init__(self, *args, **kwargs):
+                super().__init__(*args, directory=page_dir, **kwargs)
+
+            def log_message(self, *args):
+                pass
+
+            def end_headers(self):
+                self.send_header('Cache-Control', 'no-store')
+                super().end_headers()
+
+            def do_GET(self):
+                name = self.path.split('?')[0].lstrip('/') or 'index.html'
+                if rewrite is None or not os.path.isfile(os.path.join(page_dir, name)):
+                    return super().do_GET()
+                with open(os.path.join(page_dir, name), 'rb') as file:
+                    body = rewrite(name, file.read())
+                self.send_response(200)
+                self.send_header('Content-Type', self.guess_type(name))
+                self.send_header('Content-Length', str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+        self._server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), Handler)
+        self.url = f'http://127.0.0.1:{self._server.server_port}/'
+        threading.Thread(target=self._server.serve_forever, daemon=True).start()
+
+    def close(self):
+        self._server.shutdown()
+        self._server.server_close()
+
+
+class PageSession:
+    """One headless Chromium with a fresh profile, watching the page it opens."""
+
+    def __init__(self, rewrite=None, before_page=None, window=(1200, 900)):
+        self.server = PageServer(os.environ['MORVANE_WEB_BUILD_DIR'], rewrite)
+        self._profile = tempfile.mkdtemp(prefix='morvane-chromium-')
+        options = webdriver.ChromeOptions()
+        options.binary_location = CHROMIUM
+        for argument in ('--headless=new', '--no-sandbox', '--disable-gpu',
+                         f'--user-data-dir={self._profile}', f'--window-size={window[0]},{window[1]}',
+                         '--disable-background-networking', '--disable-component-update',
+                         '--disable-sync', '--no-first-run'):
+            options.add_argument(argument)
+        try:
+            self.driver = webdriver.Chrome(service=Service(CHROMEDRIVER), options=options)
+        except Exception:
+            self.server.close()
+            shutil.rmtree(self._profile, ignore_errors=True)
+            raise
+        for script in (WATCH_SCRIPT, before_page):
+            if script:
+                self.driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument',
+                                            {'source': script})
+
+    def close(self):
+        self.driver.quit()
+        self.server.close()
+        shutil.rmtree(self._profile, ignore_errors=True)
+
+    def open(self):
+        self.driver.get(self.server.url)
+
+    def script(self, source, *args):
+        return self.driver.execute_script(source, *args)
+
+    # ---------------------------------------------------------------- waiting
+    def wait_for(self, condition, what, timeout=10):
+        """Polls `condition` until it returns something true, and returns that."""
+        deadline = time.monotonic() + timeout
+        while True:
+            result = condition()
+            if result:
+                return result
+            if time.monotonic() > deadline:
+                raise AssertionError(f'waited {timeout} s for {what}')
+            time.sleep(0.02)
+
+    def status(self):
+        """The page's own account: state, the picture last drawn, the one last shown, passes."""
+        return self.script('return morvane && {state: morvane.state, picture: morvane.picture, '
+                           'shown: morvane.shown, passes: morvane.passes}')
+
+    # --------------------------------------------------------------- drawings
+    def drawings(self):
+        """Every drawing so far as (ms from navigation start, frame index or None)."""
+        def digested():
+            drawings = self.script('return testWatch.drawings.map((d) => [d.time, d.digest])')
+            return (drawings,) if all(digest for _, digest in drawings) else None
+        (drawings,) = self.wait_for(digested, 'the digests of the drawings')
+        return [(time_ms, frame_digests().get(digest)) for time_ms, digest in drawings]
+
+    def frame_shown(self):
+        drawings = self.drawings()
+        return drawings[-1][1] if drawings else None
+
+    def wait_for_frame_other_than(self, frame, timeout=5):
+        def other():
+            shown = self.frame_shown()
+            return (shown,) if shown is not None and shown != frame else None
+        (shown,) = self.wait_for(other, f'a frame other than {frame}', timeout)
+        return shown
+
+    def frame_reached(self):
+        """The frame the program showed last, which the canvas may not have drawn yet."""
+        return int(self.status()['shown'].removeprefix('frame'))
+
+    def wait_for_passes(self, count):
+        """Until `count` more event passes of the program have run."""
+        start = self.status()['passes']
+        self.wait_for(lambda: self.status()['passes'] >= start + count,
+                      f'{count} event passes')
+
+    def settled_frame(self):
+        """The frame on the canvas once the program has made two more passes and the page has
+        drawn the last picture the program showed."""
+        self.wait_for_passes(2)
+        self.wait_for(lambda: (lambda s: s['shown'] == s['picture'])(self.status()),
+                      'the last picture shown to be drawn')
+        return self.frame_shown()
+
+    def watch_changes(self, changes):
+        """Each distinct frame in order, from the one on the canvas now, for `changes` changes."""
+        seen = [self.frame_shown()]
+        while len(seen) <= changes:
+            seen.append(self.wait_for_frame_other_than(seen[-1]))
+        return seen
+
+    # ------------------------------------------------------------------ input
+    def keys_arrived(self):
+        return self.script('return testWatch.keys')
+
+    def type(self, *keys):
+        """Types into the element with the keyboard focus, holding down the modifiers among the
+        keys while it types the others; returns once the page has the keys."""
+        before = self.keys_arrived()
+        modifiers = [k for k in keys if k in (Keys.CONTROL, Keys.ALT, Keys.META, Keys.SHIFT)]
+        chain = ActionChains(self.driver)
+        for modifier in modifiers:
+            chain.key_down(modifier)
+        chain.send_keys(*[k for k in keys if k not in modifiers])
+        for modifier in modifiers:
+            chain.key_up(modifier)
+        chain.perform()
+        count = len(keys)
+        self.wait_for(lambda: self.keys_arrived() >= before + count, f'the keys {keys!r}')
+
+    def actions(self):
+        """A pointer whose moves jump, with no moves between."""
+        return ActionBuilder(self.driver, duration=0)
+
+    def move_pointer(self, x, y):
+        """To picture pixel x, y: the canvas sits at the page's top-left corner."""
+        actions = self.actions()
+        actions.pointer_action.move_to_location(x, y)
+        actions.perform()
+
+    def click(self):
+        actions = self.actions()
+        actions.pointer_action.pointer_down().pointer_up()
+        actions.perform()

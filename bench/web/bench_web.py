@@ -182,18 +182,25 @@ def measure_cpu(subjects):
     return percent
 
 
-def period_from(changes, since):
-    """Mean pass period (ms) over the frame changes logged from page time `since` on; the
-    frame index moves one step forward per pass, so a change of several frames between two
-    display frames counts as several passes."""
+def period_from(changes, since, expected_ms):
+    """Mean pass period (ms) over the frame changes logged from page time `since` on, and the
+    share of that time left out. The frame moves one step forward per pass, so a change of
+    several frames between two display frames counts as several passes; but across a gap of
+    more than 6 expected periods between two looks (a starved browser), or a step of half a
+    turn or more, the count is ambiguous modulo 24, and that gap is left out."""
     changes = [change for change in changes if change[0] >= since]
-    steps = [(b[1] - a[1]) % 24 for a, b in zip(changes, changes[1:])]
-    if not steps:
+    counted_ms = left_out_ms = 0.0
+    passes = 0
+    for (t0, frame0), (t1, frame1) in zip(changes, changes[1:]):
+        steps = (frame1 - frame0) % 24
+        if t1 - t0 > 6 * expected_ms or steps >= 12:
+            left_out_ms += t1 - t0
+            continue
+        counted_ms += t1 - t0
+        passes += steps
+    if passes == 0:
         raise RuntimeError("no pass seen")
-    if max(steps) >= 12:
-        # Half a turn between two display frames: a jump back, or passes the count cannot tell.
-        raise RuntimeError(f"frames moved {max(steps)} steps between two display frames")
-    return (changes[-1][0] - changes[0][0]) / sum(steps)
+    return counted_ms / passes, left_out_ms / (counted_ms + left_out_ms)
 
 
 def changes_after(session, since, count, timeout_s):
@@ -209,16 +216,18 @@ def changes_after(session, since, count, timeout_s):
 
 def measure_pace_round(session, program_url, periods):
     session.open(program_url)
-    # The start-up pace: frame 1 comes at once, then one frame per pause; four of them.
+    # The start-up pace: frame 1 comes at once, then one frame per pause. Four pauses from
+    # frame 2 on, as frame 1 comes late on a slow start and makes its pause look short.
     changes = wait_for(
         session,
-        "const c = window.__pictureWatch.changes; return c.length && c[c.length - 1][1] >= 5"
+        "const c = window.__pictureWatch.changes; return c.length && c[c.length - 1][1] >= 6"
         " ? c : null;",
-        40,
-        "five start-up passes",
+        60,
+        "six start-up passes",
     )
-    from_frame_1 = [change for change in changes if 1 <= change[1] <= 5]
-    periods[START_UP_K].append(period_from(from_frame_1, from_frame_1[0][0]))
+    from_frame_2 = [change for change in changes if 2 <= change[1] <= 6]
+    periods[START_UP_K].append(
+        period_from(from_frame_2, from_frame_2[0][0], expected_period_ms(START_UP_K)))
 
     canvas = session.js(
         "const r = document.querySelector('canvas').getBoundingClientRect();"
@@ -243,7 +252,7 @@ def measure_pace_round(session, program_url, periods):
         since = changes_after(session, moved_at, 2, 15)
         time.sleep(watch_s)
         changes = session.js("return window.__pictureWatch.changes")
-        periods[k].append(period_from(changes, since))
+        periods[k].append(period_from(changes, since, expected_period_ms(k)))
         if beyond:
             # Let go below the picture: no click, the mode stays.
             session.mouse("mouseReleased", *at(px, py))
@@ -311,15 +320,19 @@ def table(painted, framed, cpu, periods, size_rows):
 
     for k in sorted(periods):
         expected = expected_period_ms(k)
-        median = statistics.median(periods[k])
+        median = statistics.median(period for period, _ in periods[k])
         off = 100.0 * (median / expected - 1.0)
         target = f"expected {expected:.3f} ms, off by {off:+.2f} %"
+        left_out = max(share for _, share in periods[k])
+        if left_out > 0:
+            target += f" ({100 * left_out:.0f} % of the time left out)"
         if k >= PACE_TARGET_FROM_K:
             met = abs(off) <= 100 * PACE_TOLERANCE
             target += f": {verdict(met)}"
             verdicts.append(f"pass period at k = {k} off by {off:+.2f} %, target within"
                             f" {100 * PACE_TOLERANCE:.0f} %: {verdict(met)}")
-        row(f"Pass period, k = {k} (ms)", "program", periods[k], target, 3)
+        row(f"Pass period, k = {k} (ms)", "program", [period for period, _ in periods[k]],
+            target, 3)
 
     lines += ["", "| File in build-web/ | Bytes | gzip -9 (bytes) |", "| --- | ---: | ---: |"]
     for name, raw, packed in size_rows:
@@ -377,8 +390,10 @@ def main():
                 session.close()
             log(f"first picture, {FIRST_PICTURE_ROUNDS} rounds (about a minute)")
             painted, framed = measure_first_picture(frame_references, subjects)
+            log(f"first picture on screen (ms): {painted}; display frame: {framed}")
             log(f"CPU, {CPU_ROUNDS} rounds of {CPU_SECONDS} s per page (about two minutes)")
             cpu = measure_cpu(subjects)
+            log(f"CPU (% of a core): {cpu}")
             log(f"pass period, {PACE_ROUNDS} rounds (about four minutes)")
             periods = measure_pace(frame_references, program_server.url)
         finally:

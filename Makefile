@@ -5,7 +5,7 @@ CMAKE_TEST_FLAGS := -DMORVANE_WERROR=ON -DMORVANE_BUILD_TESTS=ON
 # Seconds that make fuzz and make soak run for.
 DURATION ?= 600
 
-.PHONY: run build test windows package bench bench-windows bench-web frames icons fuzz soak format clean
+.PHONY: run build test windows web run-web package bench bench-windows bench-web frames icons fuzz soak format clean
 
 run: build
 	./build/morvane
@@ -16,29 +16,32 @@ build:
 	cmake --build build -j $(JOBS)
 
 # Every test twice: a warnings-as-errors build, then the same under
-# AddressSanitizer and UndefinedBehaviorSanitizer. The Windows programs are
-# checked in the first run only: the sanitizers build the Linux test drivers,
-# not the Windows programs, which a second run would check unchanged.
+# AddressSanitizer and UndefinedBehaviorSanitizer. The Windows programs and the
+# web page are checked in the first run only: the sanitizers build the Linux
+# test drivers, not those, which a second run would check unchanged.
 test:
-	tools/install-deps.sh build test frames icons package windows windows-test
+	tools/install-deps.sh build test frames icons package windows windows-test web
 	$(MAKE) windows WINDOWS_CMAKE_FLAGS=-DMORVANE_WERROR=ON
-	cmake -S . -B build $(CMAKE_TEST_FLAGS) -DMORVANE_WINDOWS_BUILD_DIR=$(CURDIR)/build-windows
+	$(MAKE) web WEB_CMAKE_FLAGS=-DMORVANE_WERROR=ON
+	cmake -S . -B build $(CMAKE_TEST_FLAGS) -DMORVANE_WINDOWS_BUILD_DIR=$(CURDIR)/build-windows \
+	  -DMORVANE_WEB_BUILD_DIR=$(CURDIR)/build-web
 	cmake --build build -j $(JOBS)
 	ctest --test-dir build --output-on-failure -j $(JOBS)
 	cmake -S . -B build-asan $(CMAKE_TEST_FLAGS) -DMORVANE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug \
-	  -DMORVANE_WINDOWS_BUILD_DIR=
+	  -DMORVANE_WINDOWS_BUILD_DIR= -DMORVANE_WEB_BUILD_DIR=
 	cmake --build build-asan -j $(JOBS)
 	ctest --test-dir build-asan --output-on-failure -j $(JOBS)
 
-# build-package/morvane_<version>_amd64.deb, built with all of Debian's hardening flags; and
-# build-package/morvane-<version>-windows-x86.zip when `make windows` has built the Windows program.
+# build-package/morvane_<version>_amd64.deb, built with all of Debian's hardening flags;
+# build-package/morvane-<version>-windows-x86.zip when `make windows` has built the Windows program;
+# and build-package/morvane-<version>-web.zip when `make web` has built the web page.
 DEB_FLAGS := DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
 package:
 	tools/install-deps.sh build package
 	cmake -S . -B build-package -DMORVANE_BUILD_TESTS=OFF -DCMAKE_BUILD_TYPE=Release \
 	  -DCMAKE_CXX_FLAGS="$$($(DEB_FLAGS) CXXFLAGS) $$($(DEB_FLAGS) CPPFLAGS)" \
 	  -DCMAKE_EXE_LINKER_FLAGS="$$($(DEB_FLAGS) LDFLAGS)"
-	cmake --build build-package -j $(JOBS) --target package windows_zip
+	cmake --build build-package -j $(JOBS) --target package windows_zip web_zip
 
 # The Windows programs from the same source: build-windows/i686/morvane.exe
 # (32 bits, the one to ship) and build-windows/x86_64/morvane.exe (64 bits, the
@@ -50,6 +53,22 @@ windows:
 	    -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64-$$arch.cmake && \
 	  cmake --build build-windows/$$arch -j $(JOBS) || exit 1; \
 	done
+
+# The web page in build-web/: index.html, morvane.js and morvane.wasm, for any
+# static host. Emscripten's compiler runs on node and needs Debian's modules.
+WEB_ENV := NODE_PATH=/usr/share/nodejs
+WEB_PORT ?= 8000
+web:
+	tools/install-deps.sh web
+	$(WEB_ENV) cmake -S . -B build-emscripten -DCMAKE_BUILD_TYPE=Release -DMORVANE_BUILD_TESTS=OFF \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/emscripten.cmake \
+	  -DMORVANE_WEB_PAGE_DIR=$(CURDIR)/build-web $(WEB_CMAKE_FLAGS)
+	$(WEB_ENV) cmake --build build-emscripten -j $(JOBS)
+
+# Serves the page on this machine only; a browser can load WebAssembly from a server, not a file.
+run-web: web
+	@echo "Morvane in the browser: http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C stops the server)"
+	python3 -m http.server --bind 127.0.0.1 --directory build-web $(WEB_PORT)
 
 bench:
 	bench/run.sh
@@ -76,4 +95,5 @@ format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf build build-asan build-bench build-frames build-package build-windows build-fuzz build-soak
+	rm -rf build build-asan build-bench build-frames build-package build-windows build-fuzz build-soak \
+	  build-emscripten build-web

@@ -24,18 +24,7 @@ if(NOT dos_magic STREQUAL "4d5a" OR NOT pe_header STREQUAL "504500004c01")
   message(FATAL_ERROR "windows-zip: ${PROGRAM} is not a 32-bit x86 Windows program")
 endif()
 
-get_filename_component(zip_dir ${ZIP} DIRECTORY)
-get_filename_component(folder ${ZIP} NAME_WLE)
-set(stage ${zip_dir}/${folder}.stage)
-file(REMOVE_RECURSE ${stage})
-file(MAKE_DIRECTORY ${stage}/${folder})
-file(COPY_FILE ${PROGRAM} ${stage}/${folder}/morvane.exe)
-file(COPY_FILE ${README} ${stage}/${folder}/README.md)
+include(${CMAKE_CURRENT_LIST_DIR}/zip-folder.cmake)
 # Windows opens a .txt; LICENSE alone it would not know what to open with.
-file(COPY_FILE ${LICENSE} ${stage}/${folder}/LICENSE.txt)
-# Fixed times, so the same inputs give the same zip.
-execute_process(COMMAND ${CMAKE_COMMAND} -E chdir ${stage}
-  ${CMAKE_COMMAND} -E tar cf ${ZIP} --format=zip "--mtime=2000-01-01 00:00:00 UTC" ${folder}
-  COMMAND_ERROR_IS_FATAL ANY)
-file(REMOVE_RECURSE ${stage})
+zip_folder(${ZIP} ${PROGRAM} morvane.exe ${README} README.md ${LICENSE} LICENSE.txt)
 message(STATUS "windows-zip: wrote ${ZIP}")

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a task needs, and only those that are missing.
-# Usage: tools/install-deps.sh GROUP...   (groups: build test bench frames icons package screenshot fuzz)
+# Usage: tools/install-deps.sh GROUP...   (groups: build test bench frames icons package screenshot fuzz
+#        windows windows-test web)
 set -euo pipefail
 
 packages_for() {
@@ -8,6 +9,7 @@ packages_for() {
     build) echo cmake make g++ pkg-config libx11-dev libxext-dev libxrandr-dev libturbojpeg0-dev ;;
     windows) echo cmake make g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix ;;
     windows-test) echo python3 python3-pefile wine64 xvfb ;;
+    web) echo cmake make emscripten chromium chromium-driver python3 python3-selenium python3-pil ;;
     test) echo libgtest-dev xvfb libx11-dev libxtst-dev libxdamage-dev strace socat x11-utils ;;
     bench) echo libbenchmark-dev mpv feh xdotool xvfb libx11-dev libxtst-dev ;;
     frames) echo povray povray-includes libjpeg62-turbo-dev imagemagick ;;

@@ -115,7 +115,7 @@ class PageServer:
 class PageSession:
     """One headless Chromium with a fresh profile, watching the page it opens."""
 
-    def __init__(self, rewrite=None, before_page=None, window=(1200, 900)):
+    def __init__(self, rewrite=None, before_page=None, window=(1200, 1000)):
         self.server = PageServer(os.environ['MORVANE_WEB_BUILD_DIR'], rewrite)
         self._profile = tempfile.mkdtemp(prefix='morvane-chromium-')
         options = webdriver.ChromeOptions()

@@ -92,6 +92,8 @@ class PageTest(SessionTest):
 
     def test_keys_typed_during_a_pause_act_after_it_and_space_does_not_scroll(self):
         # A viewport lower than the page, so that the page could scroll.
+        size = self.page.driver.get_window_size()
+        self.addCleanup(self.page.driver.set_window_size, size['width'], size['height'])
         self.page.driver.set_window_size(1100, 600)
         self.page.wait_for(lambda: self.page.frame_shown() == 1, 'frame 1')
         frame_1_drawn = self.page.drawings()[-1][0]
@@ -165,32 +167,33 @@ class KeysTest(SessionTest):
 
 
 class PointerTest(SessionTest):
-    def drawing_period_ms(self, drawings=9):
-        """Median time between the next `drawings` drawings."""
-        start = len(self.page.drawings())
-        self.page.wait_for(lambda: len(self.page.drawings()) >= start + drawings,
-                           f'{drawings} drawings')
-        times = [t for t, _ in self.page.drawings()[start:start + drawings]]
-        gaps = sorted(b - a for a, b in zip(times, times[1:]))
-        return gaps[len(gaps) // 2]
+    def pass_period_ms(self, passes=12):
+        """The time the program takes for the next `passes` passes of its loop, each."""
+        clock = 'return [performance.now(), morvane.passes]'
+        start_ms, start = self.page.script(clock)
+        self.page.wait_for(lambda: self.page.status()['passes'] >= start + passes,
+                           f'{passes} passes')
+        end_ms, end = self.page.script(clock)
+        return (end_ms - start_ms) / (end - start)
+
+    def set_pace(self, x, y):
+        """Moves the pointer, then waits out the pause that was running at the old pace."""
+        self.page.move_pointer(x, y)
+        self.page.wait_for_passes(2)
 
     def test_the_pointer_sets_the_pace_in_picture_pixels(self):
         self.stop_at_fastest_pace()
-        self.page.type('+')
-        self.page.move_pointer(*SLOW_CORNER)  # k = 13,245: 66 ms
-        self.page.wait_for_passes(2)
-        slow = self.drawing_period_ms()
-        self.page.move_pointer(1017, 368)  # half as far down: 33 ms
-        self.page.wait_for_passes(2)
-        half = self.drawing_period_ms()
-        self.assertAlmostEqual(slow / half, 2, delta=0.5, msg=f'{slow:.1f} and {half:.1f} ms')
+        self.set_pace(*SLOW_CORNER)  # k = 13,245: 66 ms
+        slow = self.pass_period_ms()
+        self.set_pace(1017, 368)  # half as far down: 33 ms
+        half = self.pass_period_ms()
+        self.assertAlmostEqual(slow / half, 2, delta=0.4, msg=f'{slow:.1f} and {half:.1f} ms')
 
         # The canvas shown at half its size: the same place on the picture, the same pace.
         self.page.script('document.getElementById("picture").style.width = "509px"')
-        self.page.move_pointer(508, 367)
-        self.page.wait_for_passes(2)
-        shrunk = self.drawing_period_ms()
-        self.assertAlmostEqual(shrunk / slow, 1, delta=0.25, msg=f'{shrunk:.1f}, {slow:.1f} ms')
+        self.set_pace(508, 367)
+        shrunk = self.pass_period_ms()
+        self.assertAlmostEqual(shrunk / slow, 1, delta=0.2, msg=f'{shrunk:.1f}, {slow:.1f} ms')
 
     def test_click_scrubs_and_a_second_click_resumes_the_run(self):
         self.page.move_pointer(*SLOW_CORNER)

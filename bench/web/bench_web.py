@@ -134,12 +134,12 @@ def wait_for(session, script, timeout_s, what):
 
 
 def measure_first_picture(frame_references, subjects):
-    """Per page: the browser's first contentful paint, which is the picture's (the watch hides
-    the rest), and the start of the first display frame that holds the picture. Rounds
-    alternate which page goes first; the first round warms up and is not kept."""
+    """Per page, the start of the first display frame that holds the picture; and for the
+    floor page, the browser's own first contentful paint, which is its picture's on screen.
+    Rounds alternate which page goes first; the first round warms up and is not kept."""
     session = ChromiumSession(watch_script("first", frame_references[:1]))
-    painted = {name: [] for name in subjects}
     framed = {name: [] for name in subjects}
+    floor_painted = []
     try:
         names = list(subjects)
         for round_index in range(FIRST_PICTURE_ROUNDS + 1):
@@ -148,17 +148,17 @@ def measure_first_picture(frame_references, subjects):
                 session.open(subjects[name])
                 frame = wait_for(session, "return window.__pictureWatch.first", 30,
                                  f"the first picture of the {name} page")
-                paint = wait_for(
-                    session,
-                    "const e = performance.getEntriesByName('first-contentful-paint');"
-                    "return e.length ? e[0].startTime : null;", 30,
-                    f"the first contentful paint of the {name} page")
                 if round_index > 0:
-                    painted[name].append(paint)
                     framed[name].append(frame)
+                if round_index > 0 and name == "floor":
+                    floor_painted.append(wait_for(
+                        session,
+                        "const e = performance.getEntriesByName('first-contentful-paint');"
+                        "return e.length ? e[0].startTime : null;", 30,
+                        "the first contentful paint of the floor page"))
     finally:
         session.close()
-    return painted, framed
+    return framed, floor_painted
 
 
 def measure_cpu(subjects):
@@ -184,16 +184,23 @@ def measure_cpu(subjects):
 
 def period_from(changes, since, expected_ms):
     """Mean pass period (ms) over the frame changes logged from page time `since` on, and the
-    share of that time left out. The frame moves one step forward per pass, so a change of
-    several frames between two display frames counts as several passes; but across a gap of
-    more than 6 expected periods between two looks (a starved browser), or a step of half a
-    turn or more, the count is ambiguous modulo 24, and that gap is left out."""
+    share of that time left out.
+
+    Where the page counts its passes, the count between the first and the last change is
+    exact. Otherwise the frame's steps count them, as it moves one step forward per pass: a
+    change of several frames between two display frames counts as several passes; but across
+    a gap of more than 11 expected periods between two looks (a starved browser), or a step of
+    half a turn or more, the count is ambiguous modulo 24, and that gap is left out."""
     changes = [change for change in changes if change[0] >= since]
+    if len(changes) < 2:
+        raise RuntimeError("no pass seen")
+    if all(change[2] is not None for change in changes):
+        return (changes[-1][0] - changes[0][0]) / (changes[-1][2] - changes[0][2]), 0.0
     counted_ms = left_out_ms = 0.0
     passes = 0
-    for (t0, frame0), (t1, frame1) in zip(changes, changes[1:]):
+    for (t0, frame0, _), (t1, frame1, _) in zip(changes, changes[1:]):
         steps = (frame1 - frame0) % 24
-        if t1 - t0 > 6 * expected_ms or steps >= 12:
+        if t1 - t0 > 11 * expected_ms or steps >= 12:
             left_out_ms += t1 - t0
             continue
         counted_ms += t1 - t0
@@ -286,7 +293,7 @@ def verdict(met):
     return "met" if met else "missed"
 
 
-def table(painted, framed, cpu, periods, size_rows):
+def table(framed, floor_painted, cpu, periods, size_rows):
     lines = ["| Measure | Subject | Median | Min–max | Target |",
              "| --- | --- | ---: | ---: | --- |"]
     verdicts = []
@@ -296,18 +303,15 @@ def table(painted, framed, cpu, periods, size_rows):
         lines.append(f"| {measure} | {subject} | {median:.{digits}f} | "
                      f"{low:.{digits}f}–{high:.{digits}f} | {target} |")
 
-    ratio = statistics.median(ratio_per_round(painted["program"], painted["floor"]))
+    ratio = statistics.median(ratio_per_round(framed["program"], framed["floor"]))
     met = ratio <= FIRST_PICTURE_TARGET
     target = f"≤ {FIRST_PICTURE_TARGET}× floor ({ratio:.2f}×): {verdict(met)}"
-    verdicts.append(f"first picture on screen {ratio:.2f}× the floor's, target ≤"
-                    f" {FIRST_PICTURE_TARGET}×: {verdict(met)}")
-    measure = "First picture on screen from navigation start (ms)"
-    row(measure, "program", painted["program"], target)
-    row(measure, "floor (one `<img>`)", painted["floor"])
-    ratio = statistics.median(ratio_per_round(framed["program"], framed["floor"]))
-    measure = "Display frame that first holds it, its start (ms)"
-    row(measure, "program", framed["program"], f"{ratio:.2f}× floor")
+    verdicts.append(f"first picture {ratio:.2f}× the floor's, target ≤ {FIRST_PICTURE_TARGET}×:"
+                    f" {verdict(met)}")
+    measure = "First picture: start of the display frame that first holds it (ms)"
+    row(measure, "program", framed["program"], target)
     row(measure, "floor (one `<img>`)", framed["floor"])
+    row("Picture on screen: first contentful paint (ms)", "floor (one `<img>`)", floor_painted)
 
     above = statistics.median([a - b for a, b in zip(cpu["program"], cpu["floor"])])
     met = above <= CPU_TARGET_ABOVE_IDLE
@@ -389,8 +393,8 @@ def main():
             finally:
                 session.close()
             log(f"first picture, {FIRST_PICTURE_ROUNDS} rounds (about a minute)")
-            painted, framed = measure_first_picture(frame_references, subjects)
-            log(f"first picture on screen (ms): {painted}; display frame: {framed}")
+            framed, floor_painted = measure_first_picture(frame_references, subjects)
+            log(f"first picture (ms): {framed}; floor's first contentful paint: {floor_painted}")
             log(f"CPU, {CPU_ROUNDS} rounds of {CPU_SECONDS} s per page (about two minutes)")
             cpu = measure_cpu(subjects)
             log(f"CPU (% of a core): {cpu}")
@@ -399,7 +403,7 @@ def main():
         finally:
             program_server.close()
             floor_server.close()
-    text, verdicts = table(painted, framed, cpu, periods, sizes(build_web))
+    text, verdicts = table(framed, floor_painted, cpu, periods, sizes(build_web))
     write_results(results_md, "\n".join([
         SECTION_HEADING, "", machine_line(), "", text, "",
         "How each figure is measured and how to read it: [bench/README.md](README.md#in-the-browser).",

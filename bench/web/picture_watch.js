@@ -15,11 +15,10 @@
 //
 // mode "first": stops at the first display frame that shows a picture: an
 //   <img> that has loaded (complete, with a size), or a canvas that matches
-//   frame 0, in window.__pictureWatch.first. It also hides whatever is not a
-//   picture (text below it, say), so that the browser's own first contentful
-//   paint is the first paint of the picture on every page.
-// mode "changes": logs [time, frame] whenever the frame shown changes, in
-//   window.__pictureWatch.changes.
+//   frame 0, in window.__pictureWatch.first.
+// mode "changes": logs [time, frame, passes] whenever the frame shown
+//   changes, in window.__pictureWatch.changes; passes is the page's own count
+//   of the program's event passes (window.morvane.passes) where it keeps one.
 (() => {
   const setup = window.__pictureWatchSetup;
   const width = 1018;
@@ -30,11 +29,6 @@
     Uint8Array.from(atob(encoded), (c) => c.charCodeAt(0)));
   const watch = { first: null, firstBy: null, changes: [] };
   window.__pictureWatch = watch;
-  if (setup.mode === 'first') {
-    const onlyPictures = new CSSStyleSheet();
-    onlyPictures.replaceSync('body * { visibility: hidden; } canvas, img { visibility: visible; }');
-    document.adoptedStyleSheets = [onlyPictures];
-  }
 
   // The browser decodes the page's pictures as it decoded the references, so
   // the frame shown matches exactly; neighbouring frames differ by 4 or more
@@ -84,7 +78,8 @@
     } else if (canvas && canvas.width > 0) {
       const frame = frameShown(canvas, lastFrame);
       if (frame >= 0 && frame !== lastFrame) {
-        watch.changes.push([frameTime, frame]);
+        const passes = window.morvane ? window.morvane.passes : undefined;
+        watch.changes.push([frameTime, frame, typeof passes === 'number' ? passes : null]);
         lastFrame = frame;
       }
     }

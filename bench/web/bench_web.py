@@ -211,7 +211,7 @@ def period_from(changes, since, expected_ms):
 
 
 def changes_after(session, since, count, timeout_s):
-    """Waits for `count` frame changes after page time `since`; returns the page time of the last."""
+    """Waits for `count` frame changes after page time `since`; returns the last one's time."""
     return wait_for(
         session,
         f"const c = window.__pictureWatch.changes.filter(e => e[0] > {since});"
@@ -406,7 +406,8 @@ def main():
     text, verdicts = table(framed, floor_painted, cpu, periods, sizes(build_web))
     write_results(results_md, "\n".join([
         SECTION_HEADING, "", machine_line(), "", text, "",
-        "How each figure is measured and how to read it: [bench/README.md](README.md#in-the-browser).",
+        "How each figure is measured and how to read it:"
+        " [bench/README.md](README.md#in-the-browser).",
     ]))
     print(text)
     print()

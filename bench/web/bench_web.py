@@ -345,7 +345,12 @@ def table(framed, floor_painted, cpu, periods, size_rows):
     return "\n".join(lines), verdicts
 
 
-def machine_line():
+def load_average():
+    with open("/proc/loadavg") as loadavg:
+        return loadavg.read().split()[0]
+
+
+def machine_line(load_at_start):
     with open("/proc/cpuinfo") as cpuinfo:
         model = next((line.split(":", 1)[1].strip() for line in cpuinfo
                       if line.startswith("model name")), "unknown processor")
@@ -355,7 +360,8 @@ def machine_line():
                             text=True).stdout.strip() or "unknown"
     now = datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M UTC")
     return (f"Last run {now} on {model}, {os.cpu_count()} cores, {os.uname().sysname} "
-            f"{os.uname().release}, {browser} headless, commit {commit}.")
+            f"{os.uname().release}, {browser} headless, commit {commit}; load average"
+            f" {load_at_start} at the start, {load_average()} at the end.")
 
 
 SECTION_HEADING = "## In the browser (make bench-web)"
@@ -378,6 +384,7 @@ def write_results(results_md, section):
 
 def main():
     build_web, frames, results_md = (pathlib.Path(arg) for arg in sys.argv[1:4])
+    load_at_start = load_average()
     with tempfile.TemporaryDirectory(prefix="morvane-floor-") as floor_dir:
         floor_dir = pathlib.Path(floor_dir)
         (floor_dir / "index.html").write_text((HERE / "floor.html").read_text())
@@ -405,7 +412,7 @@ def main():
             floor_server.close()
     text, verdicts = table(framed, floor_painted, cpu, periods, sizes(build_web))
     write_results(results_md, "\n".join([
-        SECTION_HEADING, "", machine_line(), "", text, "",
+        SECTION_HEADING, "", machine_line(load_at_start), "", text, "",
         "How each figure is measured and how to read it:"
         " [bench/README.md](README.md#in-the-browser).",
     ]))

@@ -8,10 +8,11 @@
 // other) are copied onto a scratch canvas of the watch's own and matched
 // against the same rows of each frame (references: base64 RGB, one per frame).
 // A page that draws in its own requestAnimationFrame callback draws after the
-// watch's look of that display frame, yet its picture is painted in it: so
-// the watch also looks once more right after each such callback. Times are
-// those of the display frame that paints the picture (the callbacks'
-// timestamp), counted from navigation start, the same on every page.
+// watch's look of that display frame, yet its picture is painted in it: so,
+// timing the first picture, the watch also looks once more right after each
+// such callback. Times are those of the display frame that paints the
+// picture (the callbacks' timestamp), counted from navigation start, the same
+// on every page.
 //
 // mode "first": stops at the first display frame that shows a picture: an
 //   <img> that has loaded (complete, with a size), or a canvas that matches
@@ -86,11 +87,13 @@
   }
 
   const requestFrame = window.requestAnimationFrame.bind(window);
-  window.requestAnimationFrame = function (callback) {
-    const id = requestFrame(callback);
-    requestFrame(look);  // runs right after `callback`, in the same display frame
-    return id;
-  };
+  if (setup.mode === 'first') {
+    window.requestAnimationFrame = function (callback) {
+      const id = requestFrame(callback);
+      requestFrame(look);  // runs right after `callback`, in the same display frame
+      return id;
+    };
+  }
 
   function tick(frameTime) {
     look(frameTime);

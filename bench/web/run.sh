@@ -12,4 +12,4 @@ if [ ! -f build-web/index.html ]; then
   exit 1
 fi
 # Debian's Python, which has Debian's Selenium, whatever python3 comes first on PATH.
-/usr/bin/python3 bench/web/bench_web.py build-web assets/frames bench/RESULTS.md
+/usr/bin/python3 -B bench/web/bench_web.py build-web assets/frames bench/RESULTS.md

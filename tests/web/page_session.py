@@ -28,12 +28,14 @@ CANVAS_HEIGHT = 736
 CAPTION = 'Morvane                Use: SpaceBar + - / * mouse , .      ESC to Quit'
 
 # Installed ahead of the page's own scripts. Each drawing on a canvas is followed by a digest of
-# all the canvas's pixels, kept in drawing order with its time from navigation start; each
-# keydown that reaches the page is counted before the page sees it.
+# all the canvas's pixels, kept in drawing order with its time from navigation start. Each
+# keydown that reaches the page is noted before the page sees it, with the picture the program
+# showed last and the count of its event passes at that moment: no pass runs meanwhile. Each
+# click is noted with the count of clicks in a row the browser gives it.
 WATCH_SCRIPT = r"""
 (() => {
   const drawings = [];
-  let keys = 0;
+  const keys = [];
   const hex = (digest) =>
       Array.from(new Uint8Array(digest), (b) => b.toString(16).padStart(2, '0')).join('');
   const drawImage = CanvasRenderingContext2D.prototype.drawImage;
@@ -44,8 +46,12 @@ WATCH_SCRIPT = r"""
     const pixels = this.getImageData(0, 0, this.canvas.width, this.canvas.height).data;
     crypto.subtle.digest('SHA-256', pixels).then((digest) => { drawing.digest = hex(digest); });
   };
-  addEventListener('keydown', () => { ++keys; }, true);
-  globalThis.testWatch = {drawings, get keys() { return keys; }};
+  addEventListener('keydown', () => {
+    keys.push({shown: globalThis.morvane.shown, passes: globalThis.morvane.passes});
+  }, true);
+  const clicks = [];
+  addEventListener('click', (event) => { clicks.push(event.detail); }, true);
+  globalThis.testWatch = {drawings, keys, clicks};
 })();
 """
 
@@ -142,13 +148,17 @@ class PageSession:
         shutil.rmtree(self._profile, ignore_errors=True)
 
     def open(self):
+        """Opens the page; returns once the program runs, or has failed or ended."""
         self.driver.get(self.server.url)
+        self.wait_for(lambda: self.script('return globalThis.morvane?.state') != 'loading',
+                      'the program')
 
     def script(self, source, *args):
         return self.driver.execute_script(source, *args)
 
     # ---------------------------------------------------------------- waiting
-    def wait_for(self, condition, what, timeout=10):
+    # Generous: the machines these tests run on are shared, and only a failure waits this long.
+    def wait_for(self, condition, what, timeout=30):
         """Polls `condition` until it returns something true, and returns that."""
         deadline = time.monotonic() + timeout
         while True:
@@ -156,8 +166,17 @@ class PageSession:
             if result:
                 return result
             if time.monotonic() > deadline:
-                raise AssertionError(f'waited {timeout} s for {what}')
+                raise AssertionError(f'waited {timeout} s for {what}; the page: {self._account()}')
             time.sleep(0.02)
+
+    def _account(self):
+        try:
+            status = self.script('return [morvane.state, morvane.shown, morvane.picture, '
+                                 'morvane.passes, document.visibilityState]')
+            last = self.script('return testWatch.drawings.slice(-4).map((d) => d.digest)')
+            return f'{status}, last drawn {[frame_digests().get(d, d) for d in last]}'
+        except Exception as error:  # the account of a failure must not hide the failure
+            return repr(error)
 
     def status(self):
         """The page's own account: state, the picture last drawn, the one last shown, passes."""
@@ -177,12 +196,16 @@ class PageSession:
         drawings = self.drawings()
         return drawings[-1][1] if drawings else None
 
-    def wait_for_frame_other_than(self, frame, timeout=5):
+    def wait_for_frame_other_than(self, frame, timeout=20):
         def other():
             shown = self.frame_shown()
             return (shown,) if shown is not None and shown != frame else None
         (shown,) = self.wait_for(other, f'a frame other than {frame}', timeout)
         return shown
+
+    def wait_for_drawing_of(self, frame):
+        """Until the canvas has drawn `frame`, which the program may have shown a while ago."""
+        self.wait_for(lambda: frame in [f for _, f in self.drawings()], f'frame {frame} drawn')
 
     def frame_reached(self):
         """The frame the program showed last, which the canvas may not have drawn yet."""
@@ -211,12 +234,20 @@ class PageSession:
 
     # ------------------------------------------------------------------ input
     def keys_arrived(self):
-        return self.script('return testWatch.keys')
+        """For each key that reached the page: the frame the program showed last, and its count
+        of event passes."""
+        return [(int(k['shown'].removeprefix('frame')), k['passes'])
+                for k in self.script('return testWatch.keys')]
+
+    def clicks_arrived(self):
+        """For each click that reached the page, the browser's count of clicks in a row."""
+        return self.script('return testWatch.clicks')
 
     def type(self, *keys):
         """Types into the element with the keyboard focus, holding down the modifiers among the
-        keys while it types the others; returns once the page has the keys."""
-        before = self.keys_arrived()
+        keys while it types the others; returns once the page has the keys, with what the last
+        one found there (keys_arrived)."""
+        before = len(self.keys_arrived())
         modifiers = [k for k in keys if k in (Keys.CONTROL, Keys.ALT, Keys.META, Keys.SHIFT)]
         chain = ActionChains(self.driver)
         for modifier in modifiers:
@@ -226,7 +257,8 @@ class PageSession:
             chain.key_up(modifier)
         chain.perform()
         count = len(keys)
-        self.wait_for(lambda: self.keys_arrived() >= before + count, f'the keys {keys!r}')
+        self.wait_for(lambda: len(self.keys_arrived()) >= before + count, f'the keys {keys!r}')
+        return self.keys_arrived()[-1]
 
     def actions(self):
         """A pointer whose moves jump, with no moves between."""

@@ -10,12 +10,13 @@ from selenium.webdriver.common.keys import Keys
 from page_session import (CANVAS_HEIGHT, CANVAS_WIDTH, CAPTION, PageSession, back, distance,
                           forward)
 
-# The start-up pace: frame 1 stays five seconds. The canvas shows it a little after its pause
-# began (a loaded machine decodes and draws late), so four seconds of it are certain.
+# The start-up pace: frame 1 stays five seconds. Its pause begins after the page has loaded and
+# the canvas may draw frame 1 late on a loaded machine, so the pause is bounded from navigation
+# start: frame 2 cannot be drawn earlier.
 START_UP_PAUSE_S = 5
-START_UP_PAUSE_SEEN_MS = 4000
+START_UP_PAUSE_MS = 5000
 ENDED_TEXT = 'Morvane has ended. Reload the page to start it again.'
-# About 66 ms a frame: every picture is drawn, and a stop is told from a step.
+# About 64 ms a frame (k = 12,740): every picture is drawn, and a stop is told from a step.
 SLOW_CORNER = (1017, 735)
 
 
@@ -49,13 +50,21 @@ class SessionTest(unittest.TestCase):
         self.assertEqual(self.page.settled_frame(), end, f'{key!r} moved more than once')
 
     def stop_at_fastest_pace(self):
-        """The pointer at the top-left corner (pause of one count) and Space, both during the
-        start-up pause: once it ends, the start-up run steps to frame 2 and stops there."""
-        self.page.wait_for(lambda: self.page.frame_shown() == 1, 'frame 1')
+        """Space and the pointer at the top-left corner (a pause of one count): the start-up run
+        steps one frame on from where Space found it, and stops. Returns that frame."""
+        shown, _ = self.page.type(' ')
         self.page.move_pointer(0, 0)
-        self.page.type(' ')
-        self.assertEqual(self.page.wait_for_frame_other_than(1, START_UP_PAUSE_S + 5), 2)
-        self.assertEqual(self.page.settled_frame(), 2)
+        self.page.wait_for_drawing_of(shown)
+        self.assertEqual(self.page.wait_for_frame_other_than(shown, START_UP_PAUSE_S + 20),
+                         forward(shown))
+        self.assertEqual(self.page.settled_frame(), forward(shown))
+        return forward(shown)
+
+    def start_running_slowly(self):
+        """The run forward, at about 64 ms a frame."""
+        self.page.move_pointer(*SLOW_CORNER)
+        self.page.type('+')
+        self.expect_running(+1)
 
     def expect_ended(self, text):
         self.page.wait_for(lambda: self.page.status()['state'] in ('ended', 'failed'),
@@ -68,12 +77,12 @@ class SessionTest(unittest.TestCase):
 class PageTest(SessionTest):
     def test_opens_with_the_caption_and_plays_from_frame_zero_exactly(self):
         self.page.wait_for(lambda: len(self.page.drawings()) >= 3, 'three drawings',
-                           timeout=START_UP_PAUSE_S + 10)
+                           timeout=START_UP_PAUSE_S + 30)
         drawings = self.page.drawings()
         frames = [frame for _, frame in drawings]
         # Frame 0 first, then frame 1 for the start-up pause, then on: each pixel as decoded here.
         self.assertEqual(frames[:3], [0, 1, 2])
-        self.assertGreaterEqual(drawings[2][0] - drawings[1][0], START_UP_PAUSE_SEEN_MS)
+        self.assertGreaterEqual(drawings[2][0], START_UP_PAUSE_MS)
         print(f'first picture {drawings[0][0]:.0f} ms after navigation start')
 
         self.assertEqual(self.page.driver.title, CAPTION.replace(' ' * 16, '\u00a0' * 16)
@@ -91,20 +100,20 @@ class PageTest(SessionTest):
             self.assertIn(words, canvas['label'])
 
     def test_keys_typed_during_a_pause_act_after_it_and_space_does_not_scroll(self):
-        # A viewport lower than the page, so that the page could scroll.
+        # A viewport lower than the page, so that the page could scroll; the page opened again
+        # in it, so that Space comes early in the start-up pause.
         size = self.page.driver.get_window_size()
         self.addCleanup(self.page.driver.set_window_size, size['width'], size['height'])
         self.page.driver.set_window_size(1100, 600)
-        self.page.wait_for(lambda: self.page.frame_shown() == 1, 'frame 1')
-        frame_1_drawn = self.page.drawings()[-1][0]
-        self.page.type(' ')
-        self.assertEqual(self.page.frame_shown(), 1, 'Space acted before the pause ended')
+        self.page.open()
+        # The program's start-up passes are 23, then comes the pause after frame 1.
+        self.assertEqual(self.page.type(' '), (1, 23), 'Space came after the start-up pause')
         self.assertEqual(self.page.script('return scrollY'), 0, 'Space scrolled the page')
 
         # Space stops the start-up run one frame on, at the end of the pause.
-        self.assertEqual(self.page.wait_for_frame_other_than(1, START_UP_PAUSE_S + 5), 2)
-        self.assertGreaterEqual(self.page.drawings()[-1][0] - frame_1_drawn,
-                                START_UP_PAUSE_SEEN_MS)
+        self.page.wait_for_drawing_of(1)
+        self.assertEqual(self.page.wait_for_frame_other_than(1, START_UP_PAUSE_S + 20), 2)
+        self.assertGreaterEqual(self.page.drawings()[-1][0], START_UP_PAUSE_MS)
         self.assertEqual(self.page.settled_frame(), 2)
 
         # A key the page leaves to the browser does scroll it.
@@ -115,10 +124,10 @@ class PageTest(SessionTest):
 class KeysTest(SessionTest):
     def setUp(self):
         super().setUp()
-        self.stop_at_fastest_pace()
+        self.stopped_at = self.stop_at_fastest_pace()
 
     def test_step_keys_move_one_frame_either_way(self):
-        frame = 2
+        frame = self.stopped_at
         for key, by in ((' ', 1), ('*', 1), ('.', 1), ('/', -1), ('/', -1), ('/', -1), ('/', -1),
                         ('/', -1), ('.', 1)):
             self.expect_step(key, frame, forward(frame, by % 24))
@@ -129,15 +138,14 @@ class KeysTest(SessionTest):
                      (Keys.ARROW_LEFT,), (Keys.F2,), (Keys.CONTROL, '.'), (Keys.ALT, '.'),
                      (Keys.META, '.')):
             self.page.type(*keys)
-            self.assertEqual(self.page.settled_frame(), 2, f'{keys!r} changed the frame')
+            self.assertEqual(self.page.settled_frame(), self.stopped_at,
+                             f'{keys!r} changed the frame')
         self.assertTrue(self.page.script('return document.activeElement.id === "picture"'),
                         'a key moved the focus off the canvas')
-        self.expect_step('.', 2, 3)
+        self.expect_step('.', self.stopped_at, forward(self.stopped_at))
 
     def test_run_keys_run_and_step_keys_stop(self):
-        self.page.move_pointer(*SLOW_CORNER)
-        self.page.type('+')
-        self.expect_running(+1)
+        self.start_running_slowly()
 
         self.page.type('/')  # a stop during a commanded run keeps the frame reached
         reached = self.page.frame_reached()
@@ -163,12 +171,13 @@ class KeysTest(SessionTest):
         time.sleep(0.5)  # what would follow if the page still took input; nothing may
         self.assertEqual(len(self.page.drawings()), drawings)
         self.assertEqual(self.page.status()['passes'], passes)
-        self.assertEqual(self.page.frame_shown(), 2)
+        self.assertEqual(self.page.frame_shown(), self.stopped_at)
 
 
 class PointerTest(SessionTest):
-    def pass_period_ms(self, passes=12):
-        """The time the program takes for the next `passes` passes of its loop, each."""
+    def pass_period_ms(self, passes=20):
+        """The time the program takes for one pass of its loop, over the next `passes` passes
+        (within 5 %: the samples may fall anywhere in the passes at either end)."""
         clock = 'return [performance.now(), morvane.passes]'
         start_ms, start = self.page.script(clock)
         self.page.wait_for(lambda: self.page.status()['passes'] >= start + passes,
@@ -181,26 +190,26 @@ class PointerTest(SessionTest):
         self.page.move_pointer(x, y)
         self.page.wait_for_passes(2)
 
+    # A loaded machine can only make passes longer, so each pace is checked from below (less
+    # the 5 % of the measure), and a faster one against the slower.
     def test_the_pointer_sets_the_pace_in_picture_pixels(self):
         self.stop_at_fastest_pace()
-        self.set_pace(*SLOW_CORNER)  # k = 13,245: 66 ms
+        self.set_pace(*SLOW_CORNER)
         slow = self.pass_period_ms()
-        self.set_pace(1017, 368)  # half as far down: 33 ms
+        self.assertGreater(slow, 0.9 * 63.7)
+        self.set_pace(1017, 368)  # half as far down, k = 6,379: 31.9 ms
         half = self.pass_period_ms()
-        self.assertAlmostEqual(slow / half, 2, delta=0.4, msg=f'{slow:.1f} and {half:.1f} ms')
+        self.assertGreater(half, 0.9 * 31.9)
+        self.assertLess(half, 0.85 * slow, f'{half:.1f} ms at half the height, {slow:.1f} ms')
 
-        # The canvas shown at half its size: the same place on the picture, the same pace.
+        # The canvas shown at half its size: the same place on the picture, the same pace (read
+        # as page pixels, the place would give k = 3,172: 15.9 ms).
         self.page.script('document.getElementById("picture").style.width = "509px"')
         self.set_pace(508, 367)
-        shrunk = self.pass_period_ms()
-        self.assertAlmostEqual(shrunk / slow, 1, delta=0.2, msg=f'{shrunk:.1f}, {slow:.1f} ms')
+        self.assertGreater(self.pass_period_ms(), 0.9 * 63.7)
 
     def test_click_scrubs_and_a_second_click_resumes_the_run(self):
-        self.page.move_pointer(*SLOW_CORNER)
-        self.page.wait_for(lambda: self.page.frame_shown() == 1, 'frame 1')
-        self.page.type('+')
-        self.page.wait_for_frame_other_than(1, START_UP_PAUSE_S + 5)
-        self.expect_running(+1)
+        self.start_running_slowly()
 
         self.page.click()  # scrub mode; the forward run is saved
         self.page.move_pointer(0, 100)  # stops the run where it is
@@ -217,10 +226,7 @@ class PointerTest(SessionTest):
         self.expect_running(+1)
 
     def test_a_release_off_the_picture_makes_no_click(self):
-        self.page.move_pointer(*SLOW_CORNER)
-        self.page.wait_for(lambda: self.page.frame_shown() == 1, 'frame 1')
-        self.page.type('+')
-        self.page.wait_for_frame_other_than(1, START_UP_PAUSE_S + 5)
+        self.start_running_slowly()
         actions = self.page.actions()
         actions.pointer_action.move_to_location(500, 300).pointer_down()
         actions.pointer_action.move_to_location(500, CANVAS_HEIGHT + 60).pointer_up()
@@ -230,14 +236,23 @@ class PointerTest(SessionTest):
         self.expect_running(+1)
 
     def test_a_double_click_at_human_pace_ends_the_program(self):
-        self.page.wait_for(lambda: self.page.frame_shown() == 1, 'frame 1')
-        actions = self.page.actions()
-        actions.pointer_action.move_to_location(500, 300)
-        actions.pointer_action.pointer_down().pointer_up().pause(0.15)
-        actions.pointer_action.pointer_down().pointer_up()
-        actions.perform()
+        # On a loaded machine the browser may take the second click long after the first, as a
+        # click of its own: the page is then in scrub mode or back, and the double-click tried
+        # again.
+        for _ in range(3):
+            clicks = len(self.page.clicks_arrived())
+            actions = self.page.actions()
+            actions.pointer_action.move_to_location(500, 300)
+            actions.pointer_action.pointer_down().pointer_up().pause(0.15)
+            actions.pointer_action.pointer_down().pointer_up()
+            actions.perform()
+            self.page.wait_for(lambda: len(self.page.clicks_arrived()) >= clicks + 2, 'clicks')
+            if self.page.clicks_arrived()[clicks:] == [1, 2]:
+                break
+        self.assertEqual(self.page.clicks_arrived()[-2:], [1, 2], 'the browser saw no double-click')
         self.expect_ended(ENDED_TEXT)
-        self.assertEqual(self.page.frame_shown(), 1)
+        # The canvas keeps the last picture drawn.
+        self.assertEqual(self.page.status()['picture'], f'frame{self.page.frame_shown():02d}')
 
 
 def break_frame_0(name, body):

@@ -7,8 +7,8 @@ var morvanePage = (() => {
   const kInput = {click: 0, doubleClick: 1, keyPress: 2, pointerMove: 3};
   // Keys that type a character without a one-character name.
   const kNamedKeys = new Map([['Escape', 27], ['Enter', 13], ['Tab', 9], ['Backspace', 8]]);
-  // Nested timers wait at least 4 ms: the rest of a pause shorter than this
-  // is waited out one message at a time.
+  // Nested timers wait at least 4 ms, and late: a timer wakes the page this
+  // long before the deadline, and the rest is waited out one message at a time.
   const kMessageWaitMs = 4;
   const kEndedText = 'Morvane has ended. Reload the page to start it again.';
 

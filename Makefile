@@ -5,7 +5,7 @@ CMAKE_TEST_FLAGS := -DMORVANE_WERROR=ON -DMORVANE_BUILD_TESTS=ON
 # Seconds that make fuzz and make soak run for.
 DURATION ?= 600
 
-.PHONY: run build test windows web run-web package bench bench-windows frames icons fuzz soak format clean
+.PHONY: run build test windows web run-web package bench bench-windows bench-web frames icons fuzz soak format clean
 
 run: build
 	./build/morvane
@@ -75,6 +75,9 @@ bench:
 
 bench-windows: windows
 	bench/windows/run.sh
+
+bench-web: web
+	bench/web/run.sh
 
 frames:
 	tools/frames/make-frames.sh

@@ -1,0 +1,411 @@
+#!/usr/bin/python3
+"""Measures the browser program in build-web/ in headless Chromium, against a floor page that
+shows frame 0 in one <img>: time to the first picture, processor use while it waits, the pass
+period for pause lengths k = 1e3 to 1e6, and the size of what a visitor downloads. Prints one
+table and writes it, with the machine it ran on, to SECTION_FILE as the browser part of
+bench/RESULTS.md; bench/README.md tells how to read it. Reports, never fails on a figure.
+
+Usage: bench_web.py BUILD_WEB_DIR FRAMES_DIR SECTION_FILE
+"""
+
+import datetime
+import gzip
+import json
+import os
+import pathlib
+import statistics
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+from chromium_session import TICKS_PER_SECOND, ChromiumSession
+from local_server import LocalServer
+
+HERE = pathlib.Path(__file__).resolve().parent
+
+# Rows of the picture that tell every frame from every other (see picture_watch.js).
+WATCH_ROWS = [180, 220, 260, 300, 340, 380]
+
+FIRST_PICTURE_ROUNDS = 21
+CPU_ROUNDS, CPU_WARM_UP_S, CPU_SECONDS = 3, 3, 20
+PACE_ROUNDS = 3
+
+# The picture area as the program scales the pointer: 1018 x 768 pixels spanning these units.
+AREA_WIDTH, AREA_HEIGHT = 1018, 768
+SCALE_WIDTH, SCALE_HEIGHT = 14.882802, 29.84375
+CANVAS_HEIGHT = 736
+START_UP_K = 1_000_000
+# k, and how long its passes are watched (seconds), slowest first so that a pace the page cannot
+# keep up with comes last. k = 1e6 is the start-up pace, watched over its first four passes;
+# k = 1e5 lies beyond the picture: the pointer is dragged below it with the button held, as the
+# page keeps reporting positions to a held button.
+PACE_WATCH_S = {100000: 10, 10000: 8, 5000: 8, 2000: 8, 1000: 8}
+PACE_TARGET_FROM_K = 2000
+PACE_TOLERANCE = 0.01
+FIRST_PICTURE_TARGET = 1.5
+CPU_TARGET_ABOVE_IDLE = 0.5
+
+
+def log(text):
+    print(f"bench-web: {text}", file=sys.stderr, flush=True)
+
+
+def f32(value):
+    return struct.unpack("f", struct.pack("f", value))[0]
+
+
+def pause_length(px, py):
+    """k for a pointer at picture pixel (px, py), computed as the program computes it."""
+    x = f32(px * f32(SCALE_WIDTH) / AREA_WIDTH)
+    y = f32(py * f32(SCALE_HEIGHT) / AREA_HEIGHT)
+    return f32(x * 30.0 * y)
+
+
+def pointer_for(k_wanted, max_y):
+    """A picture pixel whose k has the integer part k_wanted, lowest first, within rows < max_y."""
+    for py in range(1, max_y):
+        px = round(k_wanted / (pause_length(1, py)))
+        for candidate in (px - 1, px, px + 1):
+            if 0 < candidate < AREA_WIDTH and int(pause_length(candidate, py)) == k_wanted:
+                return candidate, py
+    raise ValueError(f"no pointer position gives k = {k_wanted}")
+
+
+def expected_period_ms(k):
+    return (int(k) + 1) * 0.005
+
+
+def summary(values):
+    return statistics.median(values), min(values), max(values)
+
+
+def references(session, floor_url):
+    """The rows of each frame that picture_watch.js reads, copied the way it copies them."""
+    session.open(floor_url)
+    session.driver.set_script_timeout(60)
+    rows = session.driver.execute_async_script(
+        """
+        const [rows, done] = arguments;
+        (async () => {
+          const canvas = document.createElement('canvas');
+          canvas.width = 1018;
+          canvas.height = 736;
+          const picture = canvas.getContext('2d', {alpha: false});
+          const scratch = new OffscreenCanvas(1018, rows.length).getContext('2d');
+          scratch.imageSmoothingEnabled = false;
+          const out = [];
+          for (let i = 0; i < 24; i++) {
+            const name = 'frame' + String(i).padStart(2, '0') + '.jpg';
+            picture.drawImage(await createImageBitmap(await (await fetch(name)).blob()), 0, 0);
+            rows.forEach((y, row) => scratch.drawImage(canvas, 0, y, 1018, 1, 0, row, 1018, 1));
+            const rgba = scratch.getImageData(0, 0, 1018, rows.length).data;
+            let rgb = '';
+            for (let p = 0; p < rgba.length; p += 4) {
+              rgb += String.fromCharCode(rgba[p], rgba[p + 1], rgba[p + 2]);
+            }
+            out.push(btoa(rgb));
+          }
+          done(out);
+        })().catch((error) => done(String(error)));
+        """,
+        WATCH_ROWS,
+    )
+    if not isinstance(rows, list):
+        raise RuntimeError(f"cannot read the frames: {rows}")
+    return rows
+
+
+def watch_script(mode, frame_references):
+    setup = {"mode": mode, "rows": WATCH_ROWS, "references": frame_references}
+    return (f"window.__pictureWatchSetup = {json.dumps(setup)};\n"
+            + (HERE / "picture_watch.js").read_text())
+
+
+def wait_for(session, script, timeout_s, what):
+    deadline = time.monotonic() + timeout_s
+    while time.monotonic() < deadline:
+        value = session.js(script)
+        if value is not None and value is not False:
+            return value
+        time.sleep(0.05)
+    raise RuntimeError(f"timed out waiting for {what}")
+
+
+def measure_first_picture(frame_references, subjects):
+    """Per page, the start of the first display frame that holds the picture; and for the
+    floor page, the browser's own first contentful paint, which is its picture's on screen.
+    Rounds alternate which page goes first; the first round warms up and is not kept."""
+    session = ChromiumSession(watch_script("first", frame_references[:1]))
+    framed = {name: [] for name in subjects}
+    floor_painted = []
+    try:
+        names = list(subjects)
+        for round_index in range(FIRST_PICTURE_ROUNDS + 1):
+            order = names if round_index % 2 == 0 else names[::-1]
+            for name in order:
+                session.open(subjects[name])
+                frame = wait_for(session, "return window.__pictureWatch.first", 30,
+                                 f"the first picture of the {name} page")
+                if round_index > 0:
+                    framed[name].append(frame)
+                if round_index > 0 and name == "floor":
+                    floor_painted.append(wait_for(
+                        session,
+                        "const e = performance.getEntriesByName('first-contentful-paint');"
+                        "return e.length ? e[0].startTime : null;", 30,
+                        "the first contentful paint of the floor page"))
+    finally:
+        session.close()
+    return framed, floor_painted
+
+
+def measure_cpu(subjects):
+    """% of one core used by the whole browser over CPU_SECONDS with each page open."""
+    session = ChromiumSession()
+    percent = {name: [] for name in subjects}
+    try:
+        names = list(subjects)
+        for round_index in range(CPU_ROUNDS):
+            order = names if round_index % 2 == 0 else names[::-1]
+            for name in order:
+                session.open(subjects[name])
+                time.sleep(CPU_WARM_UP_S)
+                before = session.cpu_ticks()
+                start = time.monotonic()
+                time.sleep(CPU_SECONDS)
+                used = (session.cpu_ticks() - before) / TICKS_PER_SECOND
+                percent[name].append(100.0 * used / (time.monotonic() - start))
+    finally:
+        session.close()
+    return percent
+
+
+def period_from(changes, since, expected_ms):
+    """Mean pass period (ms) over the frame changes logged from page time `since` on, and the
+    share of that time left out.
+
+    Where the page counts its passes, the count between the first and the last change is
+    exact. Otherwise the frame's steps count them, as it moves one step forward per pass: a
+    change of several frames between two display frames counts as several passes; but across
+    a gap of more than 11 expected periods between two looks (a starved browser), or a step of
+    half a turn or more, the count is ambiguous modulo 24, and that gap is left out."""
+    changes = [change for change in changes if change[0] >= since]
+    if len(changes) < 2:
+        raise RuntimeError("no pass seen")
+    if all(change[2] is not None for change in changes):
+        return (changes[-1][0] - changes[0][0]) / (changes[-1][2] - changes[0][2]), 0.0
+    counted_ms = left_out_ms = 0.0
+    passes = 0
+    for (t0, frame0, _), (t1, frame1, _) in zip(changes, changes[1:]):
+        steps = (frame1 - frame0) % 24
+        if t1 - t0 > 11 * expected_ms or steps >= 12:
+            left_out_ms += t1 - t0
+            continue
+        counted_ms += t1 - t0
+        passes += steps
+    if passes == 0:
+        raise RuntimeError("no pass seen")
+    return counted_ms / passes, left_out_ms / (counted_ms + left_out_ms)
+
+
+def changes_after(session, since, count, timeout_s):
+    """Waits for `count` frame changes after page time `since`; returns the last one's time."""
+    return wait_for(
+        session,
+        f"const c = window.__pictureWatch.changes.filter(e => e[0] > {since});"
+        f"return c.length >= {count} ? c[{count} - 1][0] : null;",
+        timeout_s,
+        f"{count} frame changes",
+    )
+
+
+def measure_pace_round(session, program_url, periods):
+    session.open(program_url)
+    # The start-up pace: frame 1 comes at once, then one frame per pause. Four pauses from
+    # frame 2 on, as frame 1 comes late on a slow start and makes its pause look short.
+    changes = wait_for(
+        session,
+        "const c = window.__pictureWatch.changes; return c.length && c[c.length - 1][1] >= 6"
+        " ? c : null;",
+        60,
+        "six start-up passes",
+    )
+    from_frame_2 = [change for change in changes if 2 <= change[1] <= 6]
+    periods[START_UP_K].append(
+        period_from(from_frame_2, from_frame_2[0][0], expected_period_ms(START_UP_K)))
+
+    canvas = session.js(
+        "const r = document.querySelector('canvas').getBoundingClientRect();"
+        "return [r.left, r.top, r.width];")
+    left, top, width = canvas
+    scale = width / AREA_WIDTH
+
+    def at(px, py):
+        return left + px * scale, top + py * scale
+
+    for k, watch_s in PACE_WATCH_S.items():
+        beyond = k > pause_length(AREA_WIDTH - 1, CANVAS_HEIGHT - 1)
+        px, py = pointer_for(k, 100_000 if beyond else CANVAS_HEIGHT)
+        moved_at = session.js("return performance.now()")
+        if beyond:
+            session.mouse("mousePressed", *at(1, 1), buttons=1)
+            session.mouse("mouseMoved", *at(px, py), buttons=1)
+        else:
+            session.mouse("mouseMoved", *at(px, py))
+        # The new pace starts when the pause running at the move ends; watch from the end of
+        # the first pause at the new pace.
+        since = changes_after(session, moved_at, 2, 15)
+        time.sleep(watch_s)
+        changes = session.js("return window.__pictureWatch.changes")
+        periods[k].append(period_from(changes, since, expected_period_ms(k)))
+        if beyond:
+            # Let go below the picture: no click, the mode stays.
+            session.mouse("mouseReleased", *at(px, py))
+
+
+def measure_pace(frame_references, program_url):
+    session = ChromiumSession(watch_script("changes", frame_references))
+    periods = {k: [] for k in [*PACE_WATCH_S, START_UP_K]}
+    try:
+        for _ in range(PACE_ROUNDS):
+            measure_pace_round(session, program_url, periods)
+    finally:
+        session.close()
+    return periods
+
+
+def sizes(build_web):
+    rows = []
+    for path in sorted(p for p in build_web.rglob("*") if p.is_file()):
+        data = path.read_bytes()
+        rows.append((str(path.relative_to(build_web)), len(data),
+                     len(gzip.compress(data, compresslevel=9, mtime=0))))
+    return rows
+
+
+def ratio_per_round(numerators, denominators):
+    return [a / b for a, b in zip(numerators, denominators)]
+
+
+def verdict(met):
+    return "met" if met else "missed"
+
+
+def table(framed, floor_painted, cpu, periods, size_rows):
+    lines = ["| Measure | Subject | Median | Min–max | Target |",
+             "| --- | --- | ---: | ---: | --- |"]
+    verdicts = []
+
+    def row(measure, subject, values, target="", digits=1):
+        median, low, high = summary(values)
+        lines.append(f"| {measure} | {subject} | {median:.{digits}f} | "
+                     f"{low:.{digits}f}–{high:.{digits}f} | {target} |")
+
+    ratio = statistics.median(ratio_per_round(framed["program"], framed["floor"]))
+    met = ratio <= FIRST_PICTURE_TARGET
+    target = f"≤ {FIRST_PICTURE_TARGET}× floor ({ratio:.2f}×): {verdict(met)}"
+    verdicts.append(f"first picture {ratio:.2f}× the floor's, target ≤ {FIRST_PICTURE_TARGET}×:"
+                    f" {verdict(met)}")
+    measure = "First picture: start of the display frame that first holds it (ms)"
+    row(measure, "program", framed["program"], target)
+    row(measure, "floor (one `<img>`)", framed["floor"])
+    row("Picture on screen: first contentful paint (ms)", "floor (one `<img>`)", floor_painted)
+
+    above = statistics.median([a - b for a, b in zip(cpu["program"], cpu["floor"])])
+    met = above <= CPU_TARGET_ABOVE_IDLE
+    target = f"≤ idle + {CPU_TARGET_ABOVE_IDLE} % (idle + {above:.2f} %): {verdict(met)}"
+    verdicts.append(f"CPU while waiting idle + {above:.2f} % of a core, target ≤ idle +"
+                    f" {CPU_TARGET_ABOVE_IDLE} %: {verdict(met)}")
+    row("CPU, all browser processes (% of a core)", "program, start-up pace (1 frame / 5 s)",
+        cpu["program"], target, 2)
+    row("CPU, all browser processes (% of a core)", "floor page open, idle", cpu["floor"], "", 2)
+
+    for k in sorted(periods):
+        expected = expected_period_ms(k)
+        median = statistics.median(period for period, _ in periods[k])
+        off = 100.0 * (median / expected - 1.0)
+        target = f"expected {expected:.3f} ms, off by {off:+.2f} %"
+        left_out = max(share for _, share in periods[k])
+        if left_out > 0:
+            target += f" ({100 * left_out:.0f} % of the time left out)"
+        if k >= PACE_TARGET_FROM_K:
+            met = abs(off) <= 100 * PACE_TOLERANCE
+            target += f": {verdict(met)}"
+            verdicts.append(f"pass period at k = {k} off by {off:+.2f} %, target within"
+                            f" {100 * PACE_TOLERANCE:.0f} %: {verdict(met)}")
+        row(f"Pass period, k = {k} (ms)", "program", [period for period, _ in periods[k]],
+            target, 3)
+
+    lines += ["", "| File in build-web/ | Bytes | gzip -9 (bytes) |", "| --- | ---: | ---: |"]
+    for name, raw, packed in size_rows:
+        lines.append(f"| {name} | {raw:,} | {packed:,} |")
+    lines.append(f"| all | {sum(r[1] for r in size_rows):,} | {sum(r[2] for r in size_rows):,} |")
+    return "\n".join(lines), verdicts
+
+
+def load_average():
+    with open("/proc/loadavg") as loadavg:
+        return loadavg.read().split()[0]
+
+
+def machine_line(load_at_start):
+    with open("/proc/cpuinfo") as cpuinfo:
+        model = next((line.split(":", 1)[1].strip() for line in cpuinfo
+                      if line.startswith("model name")), "unknown processor")
+    browser = subprocess.run(["/usr/lib/chromium/chromium", "--version"], capture_output=True,
+                             text=True).stdout.strip()
+    commit = subprocess.run(["git", "rev-parse", "--short", "HEAD"], capture_output=True,
+                            text=True).stdout.strip() or "unknown"
+    now = datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M UTC")
+    return (f"Last run {now} on {model}, {os.cpu_count()} cores, {os.uname().sysname} "
+            f"{os.uname().release}, {browser} headless, commit {commit}; load average"
+            f" {load_at_start} at the start, {load_average()} at the end.")
+
+
+SECTION_HEADING = "## In the browser (make bench-web)"
+
+
+def main():
+    build_web, frames, section_file = (pathlib.Path(arg) for arg in sys.argv[1:4])
+    load_at_start = load_average()
+    with tempfile.TemporaryDirectory(prefix="morvane-floor-") as floor_dir:
+        floor_dir = pathlib.Path(floor_dir)
+        (floor_dir / "index.html").write_text((HERE / "floor.html").read_text())
+        for frame in sorted(frames.glob("frame*.jpg")):
+            (floor_dir / frame.name).write_bytes(frame.read_bytes())
+        program_server, floor_server = LocalServer(build_web), LocalServer(floor_dir)
+        subjects = {"program": program_server.url, "floor": floor_server.url}
+        try:
+            log("frames as the watch sees them")
+            session = ChromiumSession()
+            try:
+                frame_references = references(session, floor_server.url)
+            finally:
+                session.close()
+            log(f"first picture, {FIRST_PICTURE_ROUNDS} rounds (about a minute)")
+            framed, floor_painted = measure_first_picture(frame_references, subjects)
+            log(f"first picture (ms): {framed}; floor's first contentful paint: {floor_painted}")
+            log(f"CPU, {CPU_ROUNDS} rounds of {CPU_SECONDS} s per page (about two minutes)")
+            cpu = measure_cpu(subjects)
+            log(f"CPU (% of a core): {cpu}")
+            log(f"pass period, {PACE_ROUNDS} rounds (about four minutes)")
+            periods = measure_pace(frame_references, program_server.url)
+        finally:
+            program_server.close()
+            floor_server.close()
+    text, verdicts = table(framed, floor_painted, cpu, periods, sizes(build_web))
+    section_file.write_text("\n".join([
+        SECTION_HEADING, "", machine_line(load_at_start), "", text, "",
+        "How each figure is measured and how to read it:"
+        " [bench/README.md](README.md#in-the-browser).",
+    ]) + "\n")
+    print(text)
+    print()
+    for line in verdicts:
+        print(f"target: {line}")
+
+
+if __name__ == "__main__":
+    main()

@@ -39,8 +39,11 @@
 namespace morvane::platform::web {
 namespace {
 
-// The kinds of input as page.js queues them.
-enum class InputKind : std::int32_t { click = 0, doubleClick = 1, keyPress = 2, pointerMove = 3 };
+// The kinds of input as page.js numbers them.
+constexpr PendingInput::Kind kInputKinds[] = {PendingInput::Kind::click,
+                                              PendingInput::Kind::doubleClick,
+                                              PendingInput::Kind::keyPress,
+                                              PendingInput::Kind::pointerMove};
 
 struct PageInput {
   std::int32_t kind;
@@ -108,21 +111,10 @@ void WebWindow::processPendingEvents() {
   for (int pending = page_pending_inputs(); pending > 0; --pending) {
     PageInput input{};
     page_take_input(&input);
-    switch (static_cast<InputKind>(input.kind)) {
-      case InputKind::click:
-        handlers_->onClick();
-        break;
-      case InputKind::doubleClick:
-        handlers_->onDoubleClick();
-        break;
-      case InputKind::keyPress:
-        handlers_->onKeyPress(static_cast<std::uint16_t>(input.characterCode));
-        break;
-      case InputKind::pointerMove:
-        handlers_->onPointerMove(input.x, input.y);
-        break;
-    }
+    pending_.add({kInputKinds[input.kind], static_cast<std::uint16_t>(input.characterCode),
+                  input.x, input.y});
   }
+  pending_.handOver(*handlers_);
 }
 
 void WebWindow::pauseUntil(Clock::TimePoint deadline) {

@@ -4,6 +4,7 @@
 
 #include "platform/clock.h"
 #include "platform/native_window.h"
+#include "platform/pending_input.h"
 #include "platform/window.h"
 
 namespace morvane::platform::web {
@@ -27,6 +28,7 @@ class WebWindow final : public Window {
   const Clock& clock_;
   EventHandlers* handlers_ = nullptr;
   const EncodedPicture* shown_ = nullptr;
+  PendingInputQueue pending_;
 };
 
 }  // namespace morvane::platform::web

@@ -40,10 +40,9 @@ namespace morvane::platform::web {
 namespace {
 
 // The kinds of input as page.js numbers them.
-constexpr PendingInput::Kind kInputKinds[] = {PendingInput::Kind::click,
-                                              PendingInput::Kind::doubleClick,
-                                              PendingInput::Kind::keyPress,
-                                              PendingInput::Kind::pointerMove};
+constexpr PendingInput::Kind kInputKinds[] = {
+    PendingInput::Kind::click, PendingInput::Kind::doubleClick, PendingInput::Kind::keyPress,
+    PendingInput::Kind::pointerMove};
 
 struct PageInput {
   std::int32_t kind;
@@ -111,8 +110,8 @@ void WebWindow::processPendingEvents() {
   for (int pending = page_pending_inputs(); pending > 0; --pending) {
     PageInput input{};
     page_take_input(&input);
-    pending_.add({kInputKinds[input.kind], static_cast<std::uint16_t>(input.characterCode),
-                  input.x, input.y});
+    pending_.add({kInputKinds[input.kind], static_cast<std::uint16_t>(input.characterCode), input.x,
+                  input.y});
   }
   pending_.handOver(*handlers_);
 }

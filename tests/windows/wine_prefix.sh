@@ -26,9 +26,15 @@ esac
 case "$action" in
   create)
     rm -rf "$WINEPREFIX"
-    if ! "$wine" --version >/dev/null 2>&1; then
-      echo "wine_prefix.sh: $wine cannot run on this machine; no $WINEARCH prefix" >&2
-      exit 0
+    # Only the kernel's refusal of the file's format is a reason to make no prefix; a launcher
+    # that starts and fails is a fault of the installation, and fails here.
+    if ! said=$("$wine" --version 2>&1 >/dev/null); then
+      if [[ $said == *"Exec format error"* ]]; then
+        echo "wine_prefix.sh: this kernel does not run $wine; no $WINEARCH prefix" >&2
+        exit 0
+      fi
+      echo "wine_prefix.sh: $wine --version failed: $said" >&2
+      exit 1
     fi
     "$wine" wineboot --init
     # wineboot returns before the prefix is written out; the server's end means it is.

@@ -1,5 +1,11 @@
 #include "wine_viewer.h"
 
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <string_view>
 
 namespace morvane::testing {
@@ -12,17 +18,22 @@ const std::optional<std::string>& whyWineCannotRun() {
     if (std::string_view(MORVANE_WINE_ARCH) != "win32") {
       return std::nullopt;
     }
-    ChildProcess launcher(MORVANE_WINE, {"--version"});
-    const auto status = launcher.waitForExit(60s);
-    if (status && status->code == 0) {
-      return std::nullopt;
+    // Started without the C library's retry as a shell script, so that the kernel's refusal of
+    // the file's format (no IA-32 emulation) is told apart from a launcher that starts and
+    // fails, which the tests then show as the fault it is.
+    const char* const argv[] = {MORVANE_WINE, "--version", nullptr};
+    pid_t launcher = -1;
+    const int error = posix_spawn(&launcher, MORVANE_WINE, nullptr, nullptr,
+                                  const_cast<char* const*>(argv), environ);
+    if (error == ENOEXEC) {
+      return std::string("this kernel does not run ") + MORVANE_WINE +
+             ", a 32-bit x86 program: " + std::strerror(error);
     }
-    // A kernel without IA-32 emulation refuses the file (and the C library then tries it as a
-    // shell script, which fails in turn).
-    std::string said = launcher.capturedStderr();
-    said = said.substr(0, said.find('\n'));
-    return std::string("this kernel does not run ") + MORVANE_WINE + ", a 32-bit x86 program (" +
-           (status ? status->describe() : std::string("no answer in 60 s")) + ": " + said + ")";
+    if (error == 0) {
+      int status = 0;
+      waitpid(launcher, &status, 0);
+    }
+    return std::nullopt;
   }();
   return reason;
 }

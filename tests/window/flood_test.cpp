@@ -60,10 +60,18 @@ double secondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// What one read of the window saw: the frame shown (-1 for a picture that is
+// no frame) and how many pictures were put since the read before.
+struct WindowRead {
+  int frame;
+  int picturesPut;
+};
+
 // The pictures put into the window, known from the server's report of each
 // drawing there (a picture goes in one request, so one report). The server is
 // held while the window is read, so the program can put nothing more before
-// its picture is known, however slowly the test reads (as under the sanitizers).
+// its picture is known, however slowly the test reads (as under the sanitizers),
+// and every report of a picture put before the read has arrived by then.
 class PicturesPut {
  public:
   PicturesPut(X11Display& display, WindowId window) : display_(display), window_(window) {
@@ -84,20 +92,26 @@ class PicturesPut {
     }
   }
 
-  // The frames of the next `count` pictures, in order (-1 for a picture that
-  // is no frame); fewer if no more come within `timeout`.
-  std::vector<int> next(std::size_t count, std::chrono::milliseconds timeout) {
-    std::vector<int> frames;
+  // The next `count` reads, each made once a picture has been put since the
+  // last; fewer if no picture comes within `timeout`. A slow reader sees
+  // several pictures put between two reads, and counts them.
+  std::vector<WindowRead> next(std::size_t count, std::chrono::milliseconds timeout) {
+    std::vector<WindowRead> reads;
     const auto deadline = Clock::now() + timeout;
-    while (frames.size() < count && waitForReport(deadline)) {
+    while (reads.size() < count && waitForReport(deadline)) {
       Display* x = display_.native();
       XGrabServer(x);
+      display_.sync();
+      int picturesPut = 1;
+      while (takeReport()) {
+        ++picturesPut;
+      }
       const FrameMatch match = Viewer::frames().identify(display_.grabRgb(window_));
       XUngrabServer(x);
       XFlush(x);
-      frames.push_back(match.meanAbsoluteDifference < kExactMatch ? match.index : -1);
+      reads.push_back({match.meanAbsoluteDifference < kExactMatch ? match.index : -1, picturesPut});
     }
-    return frames;
+    return reads;
   }
 
   // The number of pictures put until the program has ended; endedAt() then
@@ -120,18 +134,26 @@ class PicturesPut {
  private:
   // Takes the next report of a drawing; false if none comes by `deadline`.
   bool waitForReport(Clock::time_point deadline) {
-    Display* x = display_.native();
     do {
-      while (XPending(x) > 0) {
-        XEvent event;
-        XNextEvent(x, &event);
-        if (event.type == damageEvent_ + XDamageNotify) {
-          return true;
-        }
+      if (takeReport()) {
+        return true;
       }
-      pollfd connection{ConnectionNumber(x), POLLIN, 0};
+      pollfd connection{ConnectionNumber(display_.native()), POLLIN, 0};
       poll(&connection, 1, 1);
     } while (Clock::now() < deadline);
+    return false;
+  }
+
+  // Takes a report of a drawing that has already arrived, if there is one.
+  bool takeReport() {
+    Display* x = display_.native();
+    while (XPending(x) > 0) {
+      XEvent event;
+      XNextEvent(x, &event);
+      if (event.type == damageEvent_ + XDamageNotify) {
+        return true;
+      }
+    }
     return false;
   }
 
@@ -141,23 +163,30 @@ class PicturesPut {
   Clock::time_point endedAt_{};
 };
 
-// Whether each picture shows the frame after the one before it. Reading a
-// picture can lag behind the program, which then puts the next at once: the
-// same frame may be read twice and one skipped, but never one further back.
-bool runsForward(const std::vector<int>& frames) {
-  for (std::size_t i = 1; i < frames.size(); ++i) {
-    const int ahead = (frames[i] - frames[i - 1] + kFrames) % kFrames;
-    if (frames[i - 1] < 0 || frames[i] < 0 || ahead > 2) {
+// Whether the reads show a forward run: each picture put is the frame after
+// the one before it.
+bool runsForward(const std::vector<WindowRead>& reads) {
+  for (std::size_t i = 1; i < reads.size(); ++i) {
+    if (reads[i - 1].frame < 0 ||
+        reads[i].frame != (reads[i - 1].frame + reads[i].picturesPut) % kFrames) {
       return false;
     }
   }
   return true;
 }
 
-std::string listed(const std::vector<int>& frames) {
+// The frame of the first picture of the first read.
+int firstPicture(const WindowRead& read) {
+  return ((read.frame - (read.picturesPut - 1)) % kFrames + kFrames) % kFrames;
+}
+
+std::string listed(const std::vector<WindowRead>& reads) {
   std::string text;
-  for (const int frame : frames) {
-    text += (text.empty() ? "" : " ") + std::to_string(frame);
+  for (const WindowRead& read : reads) {
+    text += (text.empty() ? "" : " ") + std::to_string(read.frame);
+    if (read.picturesPut > 1) {
+      text += " (after " + std::to_string(read.picturesPut) + " pictures)";
+    }
   }
   return text;
 }
@@ -198,16 +227,18 @@ TEST_P(Flood, IsKeptUpWithInBoundedMemoryAndEscStillQuits) {
     // Every event is handled in the pass that ends the pause: from frame 1 the
     // forward run puts frame 3 first. A pass that took only part of the flood
     // would have acted on another key.
-    const std::vector<int> frames = picturesPut.next(6, 15s);
-    ASSERT_FALSE(frames.empty()) << "no picture after the pause";
-    EXPECT_EQ(frames.front(), 3) << listed(frames);
-    EXPECT_TRUE(runsForward(frames)) << listed(frames);
+    const std::vector<WindowRead> reads = picturesPut.next(6, 15s);
+    ASSERT_FALSE(reads.empty()) << "no picture after the pause";
+    EXPECT_GE(reads.front().frame, 0) << listed(reads);
+    EXPECT_EQ(firstPicture(reads.front()), 3) << listed(reads);
+    EXPECT_TRUE(runsForward(reads)) << listed(reads);
   } else {
     // Each pass took what had arrived; once the last has come, a forward run.
     picturesPut.forget();
-    const std::vector<int> frames = picturesPut.next(30, 15s);
-    ASSERT_EQ(frames.size(), 30u) << "the animation stopped: " << listed(frames);
-    EXPECT_TRUE(runsForward(std::vector<int>(frames.end() - 10, frames.end()))) << listed(frames);
+    const std::vector<WindowRead> reads = picturesPut.next(30, 15s);
+    ASSERT_EQ(reads.size(), 30u) << "the animation stopped: " << listed(reads);
+    EXPECT_TRUE(runsForward(std::vector<WindowRead>(reads.end() - 10, reads.end())))
+        << listed(reads);
   }
   const double keptUpSeconds = secondsSince(sent);
 

@@ -80,20 +80,24 @@ TEST_P(OnAnOddDisplay, EveryFrameIsShownExactly) {
 // the window shows one whole frame, never the top of one over the rest of
 // another.
 TEST_P(OnAnOddDisplay, EveryGrabDuringAFastRunIsOneWholeFrame) {
+  // Grabs for a while, and on until they have fallen on this many different
+  // frames of the run: slow grabs (a loaded machine, the sanitizers) take
+  // longer to get there.
+  constexpr std::size_t kFramesToSee = 12;
   Viewer viewer(GetParam().setup);
   viewer.setPaceByPointer(0, 0);
   std::set<int> seen;
   int grabs = 0;
-  const auto end = std::chrono::steady_clock::now() + 4s;
-  while (std::chrono::steady_clock::now() < end) {
+  const auto start = std::chrono::steady_clock::now();
+  const auto elapsed = [start] { return std::chrono::steady_clock::now() - start; };
+  while (elapsed() < 4s || (seen.size() < kFramesToSee && elapsed() < 30s)) {
     const auto match = Viewer::frames().identify(viewer.display().grabRgb(viewer.window()));
     ++grabs;
     ASSERT_LT(match.meanAbsoluteDifference, kExactMatch)
         << "grab " << grabs << " is no single frame; nearest is frame " << match.index;
     seen.insert(match.index);
   }
-  // Each grab outlasts a frame, so the grabs fall on many different moments of the run.
-  EXPECT_GE(seen.size(), 10u) << "in " << grabs << " grabs";
+  EXPECT_GE(seen.size(), kFramesToSee) << "the run stalled: " << grabs << " grabs";
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+
 namespace morvane::input {
 namespace {
 
@@ -33,7 +36,12 @@ INSTANTIATE_TEST_SUITE_P(
                     KeyCase{'a', kUntouched}, KeyCase{'A', kUntouched}, KeyCase{'0', kUntouched},
                     KeyCase{'=', kUntouched}, KeyCase{'_', kUntouched}, KeyCase{13, kUntouched},
                     KeyCase{0, kUntouched}, KeyCase{0x2212 /* minus sign */, kUntouched},
-                    KeyCase{0xFFFF, kUntouched}));
+                    KeyCase{0xFFFF, kUntouched}),
+    [](const testing::TestParamInfo<KeyCase>& param) {
+      char name[8];
+      std::snprintf(name, sizeof name, "U%04X", param.param.code);
+      return std::string(name);
+    });
 
 TEST(KeyPress, EscapeQuitsAndChangesNothing) {
   MotionState state;

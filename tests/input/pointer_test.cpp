@@ -29,11 +29,12 @@ TEST_P(SpeedMode, PointerPositionSetsOnlyThePause) {
 // Expected values are X x 30 x Y worked out to single precision independently.
 INSTANTIATE_TEST_SUITE_P(
     Positions, SpeedMode,
-    testing::Values(PaceCase{"top-left", 0.0f, 0.0f, 0.0f},
-                    PaceCase{"bottom-right", 14.882802f, 29.84375f, 13324.7587890625f},
-                    PaceCase{"centre", 7.441401f, 14.921875f, 3331.189697265625f},
-                    PaceCase{"left of the area, button held", -1.0f, 10.0f, -300.0f},
-                    PaceCase{"above and left", -2.0f, -0.5f, 30.0f}));
+    testing::Values(PaceCase{"TopLeft", 0.0f, 0.0f, 0.0f},
+                    PaceCase{"BottomRight", 14.882802f, 29.84375f, 13324.7587890625f},
+                    PaceCase{"Centre", 7.441401f, 14.921875f, 3331.189697265625f},
+                    PaceCase{"LeftOfTheAreaButtonHeld", -1.0f, 10.0f, -300.0f},
+                    PaceCase{"AboveAndLeft", -2.0f, -0.5f, 30.0f}),
+    [](const testing::TestParamInfo<PaceCase>& param) { return param.param.where; });
 
 TEST(ScrubMode, EachMoveStepsByItsVerticalDirection) {
   MotionState state;

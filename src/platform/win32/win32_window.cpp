@@ -75,6 +75,7 @@
 
 #include "platform/native_window.h"
 #include "platform/pending_input.h"
+#include "platform/presentation_pacer.h"
 #include "platform/win32/pause_timer.h"
 #include "platform/win32/wic_decoder.h"
 #include "platform/win32/win32_text.h"
@@ -120,7 +121,7 @@ void registerClass(const wchar_t* name, WNDPROC procedure, UINT style, HBRUSH ba
   }
 }
 
-Clock::Duration refreshInterval(HWND window) {
+int refreshRateOf(HWND window) {
   MONITORINFOEXW monitor{};
   monitor.cbSize = sizeof monitor;
   DEVMODEW mode{};
@@ -132,7 +133,7 @@ Clock::Duration refreshInterval(HWND window) {
       mode.dmDisplayFrequency > 1) {
     rate = static_cast<int>(mode.dmDisplayFrequency);
   }
-  return Clock::Duration(std::chrono::seconds(1)) / rate;
+  return rate;
 }
 
 // The outer size of a main window whose client area measures `clientWidth` x
@@ -198,8 +199,7 @@ class Win32Window final : public Window {
   const int clientHeight_;
   WicDecoder decoder_;
   PauseTimer timer_;
-  Clock::Duration refresh_{};
-  Clock::TimePoint nextPresent_{};
+  PresentationPacer pacer_{kFallbackRefreshRate};
   EventHandlers* handlers_ = nullptr;
   // Decoding takes WIC 12 to 20 ms a frame under Wine, too long to repeat at the
   // display's rate; kept decoded, the 24 frames take 57 MB.
@@ -241,7 +241,7 @@ Win32Window::Win32Window(const WindowLayout& layout, const Clock& clock)
   // Keys go to the handlers as typed, never to an input method's composition.
   ImmAssociateContextEx(pictureArea_, nullptr, 0);
   fitClientArea();
-  refresh_ = refreshInterval(mainWindow_.get());
+  pacer_.setRefreshRate(refreshRateOf(mainWindow_.get()));
 
   // A shortcut may ask for a maximized window: the fixed size keeps it whole,
   // and it is put back to normal so that it can be moved.
@@ -260,14 +260,10 @@ void Win32Window::activate(EventHandlers& handlers) {
 }
 
 void Win32Window::showPicture(const EncodedPicture& picture) {
-  // The loop shows once a pass. Waiting here for the display's next refresh,
-  // whether or not the picture changes, keeps the fastest pace at the
-  // display's rate instead of letting the loop spin.
   const auto now = clock_.now();
-  if (now < nextPresent_) {
-    waitTakingMessages(nextPresent_);
+  if (const auto turn = pacer_.takeTurn(now); now < turn) {
+    waitTakingMessages(turn);
   }
-  nextPresent_ = std::max(now, nextPresent_) + refresh_;
   if (&picture == shown_) {
     return;
   }

@@ -56,6 +56,7 @@
 #include <string>
 
 #include "platform/pending_input.h"
+#include "platform/presentation_pacer.h"
 #include "platform/x11/display_connection.h"
 #include "platform/x11/double_click.h"
 #include "platform/x11/jpeg_decoder.h"
@@ -92,10 +93,6 @@ Atoms internAtoms(Display* display) {
   return {atoms[0], atoms[1], atoms[2], atoms[3], atoms[4], atoms[5], atoms[6]};
 }
 
-Clock::Duration refreshInterval(double rate) {
-  return std::chrono::duration_cast<Clock::Duration>(std::chrono::duration<double>(1 / rate));
-}
-
 bool sharedMemoryUsable(const DisplayConnection& connection) {
   return connection.isLocal() && XShmQueryExtension(connection.get());
 }
@@ -111,7 +108,6 @@ struct X11Window::State {
         clientHeight(layout.clientHeight),
         shareMemory(sharedMemoryUsable(connection)) {
     createWindow(layout);
-    refresh = refreshInterval(kFallbackRefreshRate);
     XMapWindow(display, window);
     XFlush(display);
   }
@@ -311,9 +307,9 @@ struct X11Window::State {
     settledIn = true;
     // Refused if a window manager has unmapped the window meanwhile; it gives the focus then.
     refusesAny(display, [this] { XSetInputFocus(display, window, RevertToParent, CurrentTime); });
-    refresh = refreshInterval(refreshRateAt(display, 0, 0).value_or(kFallbackRefreshRate));
+    pacer.setRefreshRate(refreshRateAt(display, 0, 0).value_or(kFallbackRefreshRate));
     // The first picture stays up for a refresh from when it is seen.
-    nextPresent = clock.now() + refresh;
+    pacer.holdFrom(clock.now());
   }
 
   void takeProtocolMessage(XClientMessageEvent& message) {
@@ -377,8 +373,7 @@ struct X11Window::State {
   bool shareMemory;
   ::Window window = None;
   GC gc = nullptr;
-  Clock::Duration refresh{};
-  Clock::TimePoint nextPresent{};
+  PresentationPacer pacer{kFallbackRefreshRate};
   JpegDecoder decoder;
   std::unique_ptr<PictureImage> image;
   const EncodedPicture* shown = nullptr;
@@ -402,18 +397,14 @@ void X11Window::activate(EventHandlers& handlers) {
 }
 
 void X11Window::showPicture(const EncodedPicture& picture) {
-  // The loop shows once a pass. Waiting here for the display's next refresh,
-  // whether or not the picture changes, keeps the fastest pace at the
-  // display's rate instead of letting the loop spin.
   State& s = *state_;
   if (!s.settledIn && s.shown != nullptr && &picture != s.shown) {
     s.serveUntilFirstPainted();
   }
   const auto now = s.clock.now();
-  if (now < s.nextPresent) {
-    s.serveUntil(s.nextPresent);
+  if (const auto turn = s.pacer.takeTurn(now); now < turn) {
+    s.serveUntil(turn);
   }
-  s.nextPresent = std::max(now, s.nextPresent) + s.refresh;
   if (&picture == s.shown) {
     return;
   }

@@ -27,23 +27,35 @@ CANVAS_WIDTH = 1018
 CANVAS_HEIGHT = 736
 CAPTION = 'Morvane                Use: SpaceBar + - / * mouse , .      ESC to Quit'
 
+# Rows of the picture that together tell every frame from every other; reading only these keeps
+# the watch from slowing the page it watches.
+WATCH_ROWS = (180, 220, 260, 300, 340, 380)
+
 # Installed ahead of the page's own scripts. Each drawing on a canvas is followed by a digest of
-# all the canvas's pixels, kept in drawing order with its time from navigation start. Each
-# keydown that reaches the page is noted before the page sees it, with the picture the program
-# showed last and the count of its event passes at that moment: no pass runs meanwhile. Each
-# click is noted with the count of clicks in a row the browser gives it.
+# the watched rows of the canvas's pixels, kept in drawing order with its time from navigation
+# start. Each keydown that reaches the page is noted before the page sees it, with the picture
+# the program showed last and the count of its event passes at that moment: no pass runs
+# meanwhile. Each click is noted with the count of clicks in a row the browser gives it.
 WATCH_SCRIPT = r"""
 (() => {
+  const rows = %s;
   const drawings = [];
   const keys = [];
   const hex = (digest) =>
       Array.from(new Uint8Array(digest), (b) => b.toString(16).padStart(2, '0')).join('');
+  let strip = null;
   const drawImage = CanvasRenderingContext2D.prototype.drawImage;
   CanvasRenderingContext2D.prototype.drawImage = function (...args) {
     drawImage.apply(this, args);
+    if (this === strip) {
+      return;
+    }
     const drawing = {time: performance.now(), digest: null};
     drawings.push(drawing);
-    const pixels = this.getImageData(0, 0, this.canvas.width, this.canvas.height).data;
+    const width = this.canvas.width;
+    strip ??= new OffscreenCanvas(width, rows.length).getContext('2d', {willReadFrequently: true});
+    rows.forEach((y, row) => strip.drawImage(this.canvas, 0, y, width, 1, 0, row, width, 1));
+    const pixels = strip.getImageData(0, 0, width, rows.length).data;
     crypto.subtle.digest('SHA-256', pixels).then((digest) => { drawing.digest = hex(digest); });
   };
   addEventListener('keydown', () => {
@@ -53,7 +65,7 @@ WATCH_SCRIPT = r"""
   addEventListener('click', (event) => { clicks.push(event.detail); }, true);
   globalThis.testWatch = {drawings, keys, clicks};
 })();
-"""
+""" % list(WATCH_ROWS)
 
 
 def forward(frame, by=1):
@@ -72,13 +84,15 @@ def distance(start, end):
 
 @functools.cache
 def frame_digests():
-    """Digest of each frame's visible part as the canvas holds it (RGBA) -> frame index."""
+    """Digest of each frame's watched rows as the canvas holds them (RGBA) -> frame index."""
     frames_dir = os.environ['MORVANE_FRAMES_DIR']
     digests = {}
     for i in range(FRAME_COUNT):
         with Image.open(os.path.join(frames_dir, f'frame{i:02d}.jpg')) as picture:
-            visible = picture.convert('RGBA').crop((0, 0, CANVAS_WIDTH, CANVAS_HEIGHT))
-            digests[hashlib.sha256(visible.tobytes()).hexdigest()] = i
+            rgba = picture.convert('RGBA')
+            rows = b''.join(rgba.crop((0, y, CANVAS_WIDTH, y + 1)).tobytes() for y in WATCH_ROWS)
+            digests[hashlib.sha256(rows).hexdigest()] = i
+    assert len(digests) == FRAME_COUNT, 'the watched rows do not tell every frame apart'
     return digests
 
 
@@ -264,10 +278,19 @@ class PageSession:
         """A pointer whose moves jump, with no moves between."""
         return ActionBuilder(self.driver, duration=0)
 
+    def viewport_point(self, x, y):
+        """The viewport's CSS pixel over the middle of picture pixel x, y, wherever the page puts
+        the canvas and whatever size it shows it at; outside the picture for x, y outside it."""
+        left, top, width, height = self.script(
+            'const box = document.getElementById("picture").getBoundingClientRect();'
+            'return [box.left, box.top, box.width, box.height]')
+        return (int(left + (x + 0.5) * width / CANVAS_WIDTH),
+                int(top + (y + 0.5) * height / CANVAS_HEIGHT))
+
     def move_pointer(self, x, y):
-        """To picture pixel x, y: the canvas sits at the page's top-left corner."""
+        """To picture pixel x, y."""
         actions = self.actions()
-        actions.pointer_action.move_to_location(x, y)
+        actions.pointer_action.move_to_location(*self.viewport_point(x, y))
         actions.perform()
 
     def click(self):

@@ -228,8 +228,9 @@ class PointerTest(SessionTest):
     def test_a_release_off_the_picture_makes_no_click(self):
         self.start_running_slowly()
         actions = self.page.actions()
-        actions.pointer_action.move_to_location(500, 300).pointer_down()
-        actions.pointer_action.move_to_location(500, CANVAS_HEIGHT + 60).pointer_up()
+        actions.pointer_action.move_to_location(*self.page.viewport_point(500, 300)).pointer_down()
+        actions.pointer_action.move_to_location(
+            *self.page.viewport_point(500, CANVAS_HEIGHT + 60)).pointer_up()
         actions.perform()
         # Still speed mode: a move sets the pace and the run goes on.
         self.page.move_pointer(*SLOW_CORNER)
@@ -242,7 +243,7 @@ class PointerTest(SessionTest):
         for _ in range(3):
             clicks = len(self.page.clicks_arrived())
             actions = self.page.actions()
-            actions.pointer_action.move_to_location(500, 300)
+            actions.pointer_action.move_to_location(*self.page.viewport_point(500, 300))
             actions.pointer_action.pointer_down().pointer_up().pause(0.15)
             actions.pointer_action.pointer_down().pointer_up()
             actions.perform()

@@ -1,17 +1,22 @@
 // The page's side of the window: the canvas the pictures are drawn on, the
-// input queued for the program's event passes, the waits of its pauses, and
-// the line that says why it ended. Built into morvane.js ahead of the program.
+// input queued for the program's event passes, the display frames and timers
+// its passes wait for, and the line that says why it ended. Built into
+// morvane.js ahead of the program.
 var morvanePage = (() => {
   'use strict';
 
   const kInput = {click: 0, doubleClick: 1, keyPress: 2, pointerMove: 3};
   // Keys that type a character without a one-character name.
   const kNamedKeys = new Map([['Escape', 27], ['Enter', 13], ['Tab', 9], ['Backspace', 8]]);
-  // Nested timers wait at least 4 ms, and late: a timer wakes the page this
-  // long before the deadline, and the rest is waited out one message at a time.
-  const kMessageWaitMs = 4;
+  // Keys that type a character and keep their meaning in the page too: the
+  // focus moves on, a focused button is pressed, the browser goes back.
+  const kPageKeys = new Set(['Tab', 'Enter', 'Backspace']);
+  // Display frames sampled to measure the refresh rate.
+  const kRefreshSamples = 20;
   const kEndedText = 'Morvane has ended. Reload the page to start it again.';
 
+  // No optional chaining here: emscripten 3.1.6's minifier does not know it.
+  const ownScript = document.currentScript ? document.currentScript.src : '';
   const canvas = document.getElementById('picture');
   const notice = document.getElementById('notice');
   const context = canvas.getContext('2d', {alpha: false});
@@ -28,12 +33,27 @@ var morvanePage = (() => {
     get state() { return status.state; },
   };
 
+  // ---------------------------------------------------------------- failure
+  // The first failure is the one told. Every wait of the program's ends at
+  // once then, and the program ends at its next step.
+  let failure = null;
+  let announceFailure;
+  const failed = new Promise((resolve) => { announceFailure = resolve; });
+  const orFailure = (promise) => Promise.race([promise, failed]);
+
+  // An error counts as the page's own when it was thrown from its script or
+  // from the program that script runs; another script's is its own business.
+  function isOwnError(error, fileName) {
+    return ownScript !== '' &&
+        (fileName === ownScript || String(error && error.stack).includes(ownScript));
+  }
+
   // ------------------------------------------------------------------ input
   // Kept in arrival order until an event pass takes them.
   const inputs = [];
   let taken = 0;
 
-  function queue(kind, characterCode, x, y) {
+  function queue(kind, characterCode = 0, x = 0, y = 0) {
     if (status.state === 'running') {
       inputs.push([kind, characterCode, x, y]);
     }
@@ -68,15 +88,24 @@ var morvanePage = (() => {
 
   let pressedOnPicture = false;
   let releasedOnPicture = false;
+  let pressedBy = 'mouse';
 
-  const listeners = {
+  const listening = new AbortController();
+  const pageListeners = {
     keydown(event) {
       const code = characterOf(event);
-      if (code !== null) {
-        event.preventDefault();  // no scrolling by Space, no focus moved by Tab
-        queue(kInput.keyPress, code, 0, 0);
+      // A focused button takes its own Space and Enter.
+      if (code === null ||
+          (event.target instanceof HTMLButtonElement && (code === 32 || code === 13))) {
+        return;
+      }
+      queue(kInput.keyPress, code);
+      if (!kPageKeys.has(event.key)) {
+        event.preventDefault();  // no scrolling by Space, no quick find by "/"
       }
     },
+  };
+  const canvasListeners = {
     pointermove(event) {
       const moves = event.getCoalescedEvents ? event.getCoalescedEvents() : [];
       for (const move of moves.length > 0 ? moves : [event]) {
@@ -84,11 +113,16 @@ var morvanePage = (() => {
       }
     },
     pointerdown(event) {
-      canvas.focus({preventScroll: true});
-      if (event.button === 0 && event.isPrimary) {
-        pressedOnPicture = onPicture(picturePoint(event));
-        canvas.setPointerCapture(event.pointerId);
+      if (event.button !== 0 || !event.isPrimary) {
+        return;
       }
+      pressedBy = event.pointerType;
+      // A mouse has moved to where it presses; a finger or a pen may land anywhere.
+      if (pressedBy !== 'mouse') {
+        queue(kInput.pointerMove, 0, ...picturePoint(event));
+      }
+      pressedOnPicture = onPicture(picturePoint(event));
+      canvas.setPointerCapture(event.pointerId);
     },
     pointerup(event) {
       if (event.button === 0 && event.isPrimary) {
@@ -96,115 +130,137 @@ var morvanePage = (() => {
         pressedOnPicture = false;
       }
     },
-    // Follows pointerup. Its detail counts the clicks in a row: every second
-    // one is a double-click, which comes after the click of its first press.
+    // Follows pointerup. Its detail counts a mouse's clicks in a row: every
+    // second one is a double-click, which comes after the click of its first
+    // press. Taps are clicks only: a double-tap is too easily made by chance
+    // to end the program.
     click(event) {
       if (event.button === 0 && releasedOnPicture) {
         releasedOnPicture = false;
-        queue(event.detail % 2 === 0 ? kInput.doubleClick : kInput.click, 0, 0, 0);
+        const double = pressedBy === 'mouse' && event.detail % 2 === 0;
+        queue(double ? kInput.doubleClick : kInput.click);
       }
     },
   };
 
+  // The buttons that type the program's characters where there is no keyboard.
+  function onTypingButton(event) {
+    const button = event.target.closest('button[data-character]');
+    if (button !== null) {
+      queue(kInput.keyPress, Number(button.dataset.character));
+    }
+  }
+
+  function listen() {
+    const options = {signal: listening.signal};
+    // No destructuring in for-of: emscripten 3.1.6's minifier drops it.
+    for (const type of Object.keys(pageListeners)) {
+      document.addEventListener(type, pageListeners[type], options);
+    }
+    for (const type of Object.keys(canvasListeners)) {
+      canvas.addEventListener(type, canvasListeners[type], options);
+    }
+    document.getElementById('typing-buttons').addEventListener('click', onTypingButton, options);
+  }
+
+  // ---------------------------------------------------------- display frames
+  const nextFrame = () => new Promise((resolve) => { requestAnimationFrame(resolve); });
+
+  // The display's refresh interval, measured over consecutive frames; 60 Hz
+  // until then. Measured again each time the page is shown, which may be on
+  // another screen.
+  let refreshMs = 1000 / 60;
+  async function measureRefresh() {
+    const intervals = [];
+    let last = await nextFrame();
+    while (intervals.length < kRefreshSamples) {
+      const time = await nextFrame();
+      intervals.push(time - last);
+      last = time;
+    }
+    intervals.sort((a, b) => a - b);
+    refreshMs = intervals[intervals.length >> 1];
+  }
+
   // ---------------------------------------------------------------- pictures
-  // A picture shown but not yet decoding; the one decoding; the one decoded
-  // and waiting for the display's next frame. Only the latest shown is
-  // decoded next, and only once the one before it is drawn.
-  let wanted = null;
-  let decoding = false;
-  let decoded = null;
+  // Each picture is decoded once, off the page's thread, and kept: drawing a
+  // kept one costs a copy, decoding it again a great deal more.
+  const decoded = new Map();
 
-  function decodeWanted() {
-    const picture = wanted;
-    wanted = null;
-    decoding = true;
-    const bytes = HEAPU8.slice(picture.address, picture.address + picture.size);
-    createImageBitmap(new Blob([bytes], {type: 'image/jpeg'})).then(
-      (bitmap) => {
-        decoding = false;
-        if (status.state !== 'running') {
-          bitmap.close();
-          return;
-        }
-        decoded = {bitmap, name: picture.name};
-        requestAnimationFrame(draw);
-      },
-      () => {
-        decoding = false;
-        failWhileRunning(`${picture.name} does not decode`);
-      });
-  }
-
-  function draw() {
-    if (status.state !== 'running') {
-      return;
+  function decodedPicture(address, size, name) {
+    let picture = decoded.get(name);
+    if (picture === undefined) {
+      const bytes = HEAPU8.slice(address, address + size);
+      picture = createImageBitmap(new Blob([bytes], {type: 'image/jpeg'}))
+          .catch(() => { fail(`${name} does not decode`); });
+      decoded.set(name, picture);
     }
-    context.drawImage(decoded.bitmap, 0, 0);
-    decoded.bitmap.close();
-    if (status.picture === null) {
-      performance.mark('morvane-first-picture');
-    }
-    status.picture = decoded.name;
-    decoded = null;
-    if (wanted !== null) {
-      decodeWanted();
-    }
-  }
-
-  // ------------------------------------------------------------------ pauses
-  const channel = new MessageChannel();
-  let onMessage = null;
-  channel.port1.onmessage = () => {
-    const next = onMessage;
-    onMessage = null;
-    if (next !== null) {
-      next();
-    }
-  };
-  let wake = null;
-
-  // A failure found while the program runs ends it at its next pause, at once.
-  let failure = null;
-  function failWhileRunning(message) {
-    if (failure === null) {
-      failure = message;
-    }
-    if (wake !== null) {
-      const resume = wake;
-      wake = null;
-      resume();
-    }
+    return picture;
   }
 
   function stopTakingInput(state, text) {
     status.state = state;
-    for (const type of Object.keys(listeners)) {
-      canvas.removeEventListener(type, listeners[type]);
-    }
+    listening.abort();
     inputs.length = 0;
     taken = 0;
     notice.textContent = text;
     notice.hidden = false;
   }
 
+  function fail(message) {
+    if (failure === null) {
+      failure = message;
+      announceFailure();
+    }
+    if (status.state === 'loading') {
+      stopTakingInput('failed', `Morvane stopped: it could not be loaded (${message})`);
+    } else if (status.state === 'running') {
+      stopTakingInput('failed', `Morvane stopped: ${message}`);
+    }
+  }
+
+  addEventListener('visibilitychange', () => {
+    if (document.visibilityState === 'visible') {
+      measureRefresh();
+    }
+  });
+
   return {
     open(caption, width, height) {
       document.title = caption.replace(/ {2,}/g, (run) => '\u00a0'.repeat(run.length));
       canvas.width = width;
       canvas.height = height;
-      // No destructuring in for-of: emscripten 3.1.6's minifier drops it.
-      for (const type of Object.keys(listeners)) {
-        canvas.addEventListener(type, listeners[type]);
-      }
+      listen();
       status.state = 'running';
-      canvas.focus({preventScroll: true});
+      measureRefresh();
     },
 
-    show(address, size, name) {
+    refreshRate() {
+      return 1000 / refreshMs;
+    },
+
+    // Draws the picture in the first display frame that starts `earliestMs`
+    // from now or later, once it is decoded. A picture already on the canvas
+    // is not drawn again, but the pass still waits for its frame.
+    async present(address, size, name, earliestMs) {
       status.shown = name;
-      wanted = {address, size, name};
-      if (!decoding && decoded === null) {
-        decodeWanted();
+      const earliest = performance.now() + earliestMs;
+      const picture = await orFailure(decodedPicture(address, size, name));
+      for (;;) {
+        const frame = await orFailure(nextFrame());
+        if (failure !== null) {
+          return;
+        }
+        if (frame >= earliest) {
+          break;
+        }
+      }
+      if (status.picture !== name) {
+        context.drawImage(picture, 0, 0);
+        if (status.picture === null) {
+          performance.mark('morvane-first-picture');
+        }
+        status.picture = name;
       }
     },
 
@@ -223,33 +279,10 @@ var morvanePage = (() => {
       }
     },
 
-    // Gives the browser at least one turn, however short the wait.
+    // One timer; in a hidden tab the browser may run it late, which the
+    // program's schedule absorbs.
     wait(milliseconds) {
-      return new Promise((resolve) => {
-        const deadline = performance.now() + milliseconds;
-        wake = resolve;
-        const check = () => {
-          if (wake !== resolve) {
-            return;  // woken early by a failure
-          }
-          if (failure !== null || performance.now() >= deadline) {
-            wake = null;
-            resolve();
-          } else {
-            next();
-          }
-        };
-        const next = () => {
-          const left = deadline - performance.now();
-          if (left > 2 * kMessageWaitMs) {
-            setTimeout(check, left - kMessageWaitMs);
-          } else {
-            onMessage = check;
-            channel.port2.postMessage(null);
-          }
-        };
-        next();
-      });
+      return orFailure(new Promise((resolve) => { setTimeout(resolve, milliseconds); }));
     },
 
     failure() {
@@ -260,21 +293,24 @@ var morvanePage = (() => {
       stopTakingInput('ended', kEndedText);
     },
 
-    // The first failure is the one told; the page takes no input after it.
-    fail(message) {
-      if (status.state === 'loading') {
-        stopTakingInput('failed', `Morvane stopped: it could not be loaded (${message})`);
-      } else if (status.state === 'running') {
-        stopTakingInput('failed', `Morvane stopped: ${message}`);
-      }
-    },
+    fail,
+    isOwnError,
   };
 })();
 
-// Whatever goes wrong on the way, the page says so rather than staying blank.
+// Whatever goes wrong with the program or this script, the page says so and
+// the program ends; errors of other scripts are left to the browser's console.
 Module.onAbort = (what) => morvanePage.fail(String(what));
-addEventListener('error', (event) => morvanePage.fail(String(event.error ?? event.message)));
-addEventListener('unhandledrejection', (event) => morvanePage.fail(String(event.reason)));
+addEventListener('error', (event) => {
+  if (morvanePage.isOwnError(event.error, event.filename)) {
+    morvanePage.fail(String(event.error ?? event.message));
+  }
+});
+addEventListener('unhandledrejection', (event) => {
+  if (morvanePage.isOwnError(event.reason, '')) {
+    morvanePage.fail(String(event.reason));
+  }
+});
 if (typeof WebAssembly !== 'object') {
   morvanePage.fail('this browser does not run WebAssembly');
 }

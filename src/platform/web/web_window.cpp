@@ -1,32 +1,37 @@
 // Platform quirks this backend works around, newest last:
 // 2026-12-13 The page runs only while the program waits: its listeners, the
 //            picture decoder and the display's frames all wait for the
-//            program to give the browser its turn. Every pause gives it at
-//            least one turn, however short, or a pause of no counts would
-//            keep the page from ever taking input.
+//            program to give the browser its turn. Every pass gives it one,
+//            as it waits for the display frame its picture is drawn in.
 // 2026-12-13 The blocking loop stays a loop: ASYNCIFY unwinds it at each
-//            pause and rewinds it when the pause ends, through the virtual
+//            wait and rewinds it when the wait ends, through the virtual
 //            Window calls. It needs exceptions done in JavaScript
 //            (-fexceptions); WebAssembly's own exceptions crash its optimiser.
-// 2026-12-13 Nested timers are clamped to 4 ms, so the last few ms of a pause
-//            are waited out message by message on a MessageChannel (page.js).
-// 2026-12-13 The browser decodes JPEG itself, off the main thread
-//            (createImageBitmap); the decoding is asynchronous, so a picture
-//            that does not decode is reported by the page and ends the
-//            program at its next pause.
-// 2026-12-13 Drawing waits for the display's next frame; of the pictures shown
-//            meanwhile only the latest is drawn, but none that has begun
-//            decoding is dropped, so frame 0 is always the first drawn.
+// 2026-12-13 The display's refresh is requestAnimationFrame's, measured by the
+//            page: 60, 120 or 144 Hz alike. A hidden tab gets no frames, so
+//            the loop rests there until the page is shown again and carries
+//            on from where it was, at the pace's schedule from then on.
+// 2026-12-13 The browser decodes JPEG itself, off the page's thread
+//            (createImageBitmap); the page keeps each picture decoded. A
+//            picture that does not decode is reported by the page and ends
+//            the program at its next step.
 // 2026-12-13 document.title collapses runs of spaces: the caption's runs
 //            become no-break spaces.
 // 2026-12-13 A key with Ctrl, Alt or Meta belongs to the browser (reload,
 //            zoom, tabs); AltGr, which some systems report as Ctrl+Alt, types.
+//            Keys are taken from the whole document, so a click beside the
+//            picture does not deafen the program; Tab, Enter and Backspace
+//            keep their meaning in the page as well.
 // 2026-12-13 Pointer capture while the left button is held keeps the moves
 //            coming from outside the canvas, in its coordinates: negative
 //            above or left of it.
 // 2026-12-13 The browser's click also follows a release outside the canvas
 //            when the pointer is captured; a click here needs both the press
 //            and the release on the picture.
+// 2026-12-13 A touch screen's double-tap is no double-click: made by chance
+//            as easily as on purpose, it would end a page that must then be
+//            reloaded. Taps are clicks; buttons under the picture type the
+//            program's characters where the pointer is coarse.
 #include "platform/web/web_window.h"
 
 #include <emscripten.h>
@@ -44,6 +49,8 @@ constexpr PendingInput::Kind kInputKinds[] = {
     PendingInput::Kind::click, PendingInput::Kind::doubleClick, PendingInput::Kind::keyPress,
     PendingInput::Kind::pointerMove};
 
+using Milliseconds = std::chrono::duration<double, std::milli>;
+
 struct PageInput {
   std::int32_t kind;
   std::int32_t characterCode;
@@ -56,9 +63,15 @@ EM_JS(void, page_open, (const char* caption, int width, int height), {
   morvanePage.open(UTF8ToString(caption), width, height);
 });
 
-EM_JS(void, page_show, (const unsigned char* bytes, std::size_t size, const char* name,
-                        std::size_t nameSize), {
-  morvanePage.show(bytes, size, UTF8ToString(name, nameSize));
+EM_JS(double, page_refresh_rate, (), {
+  return morvanePage.refreshRate();
+});
+
+// Resolves once the picture is on the canvas in the first display frame that
+// starts `earliestMilliseconds` from now or later, or at once when the page has failed.
+EM_ASYNC_JS(void, page_present, (const unsigned char* bytes, std::size_t size, const char* name,
+                                 std::size_t nameSize, double earliestMilliseconds), {
+  await morvanePage.present(bytes, size, UTF8ToString(name, nameSize), earliestMilliseconds);
 });
 
 EM_JS(int, page_pending_inputs, (), {
@@ -98,11 +111,15 @@ void WebWindow::activate(EventHandlers& handlers) {
 }
 
 void WebWindow::showPicture(const EncodedPicture& picture) {
-  if (&picture == shown_) {
-    return;
-  }
-  page_show(picture.jpeg.data(), picture.jpeg.size(), picture.name.data(), picture.name.size());
-  shown_ = &picture;
+  pacer_.setRefreshRate(page_refresh_rate());
+  const auto now = clock_.now();
+  const auto turn = pacer_.takeTurn(now);
+  // A display frame's time is when it starts, which may lie up to half a
+  // refresh either side of the turn counted here.
+  const auto earliest = Milliseconds(turn - now) - Milliseconds(pacer_.refresh()) / 2;
+  page_present(picture.jpeg.data(), picture.jpeg.size(), picture.name.data(), picture.name.size(),
+               earliest.count());
+  throwIfThePageFailed();
 }
 
 void WebWindow::processPendingEvents() {
@@ -117,12 +134,12 @@ void WebWindow::processPendingEvents() {
 }
 
 void WebWindow::pauseUntil(Clock::TimePoint deadline) {
-  do {
+  // A timer may fire a little early by the program's clock; it is set again for the rest.
+  for (auto left = deadline - clock_.now(); left > Clock::Duration::zero();
+       left = deadline - clock_.now()) {
+    page_wait(Milliseconds(left).count());
     throwIfThePageFailed();
-    const auto left = std::chrono::duration<double, std::milli>(deadline - clock_.now());
-    page_wait(left.count());
-  } while (clock_.now() < deadline);
-  throwIfThePageFailed();
+  }
 }
 
 void WebWindow::quit() {

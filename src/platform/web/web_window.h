@@ -5,13 +5,14 @@
 #include "platform/clock.h"
 #include "platform/native_window.h"
 #include "platform/pending_input.h"
+#include "platform/presentation_pacer.h"
 #include "platform/window.h"
 
 namespace morvane::platform::web {
 
 // The window as a canvas in a web page (page.js): the page queues the input
 // and draws the pictures; the program takes the input in its event passes and
-// gives the browser its turn in every pause.
+// gives the browser its turn as each pass waits for its display frame.
 class WebWindow final : public Window {
  public:
   WebWindow(const WindowLayout& layout, const Clock& clock);
@@ -27,7 +28,7 @@ class WebWindow final : public Window {
 
   const Clock& clock_;
   EventHandlers* handlers_ = nullptr;
-  const EncodedPicture* shown_ = nullptr;
+  PresentationPacer pacer_{60};
   PendingInputQueue pending_;
 };
 

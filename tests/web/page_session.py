@@ -9,6 +9,8 @@ import hashlib
 import http.server
 import os
 import shutil
+import statistics
+import struct
 import tempfile
 import threading
 import time
@@ -17,7 +19,9 @@ from PIL import Image
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.actions import interaction
 from selenium.webdriver.common.actions.action_builder import ActionBuilder
+from selenium.webdriver.common.actions.pointer_input import PointerInput
 from selenium.webdriver.common.keys import Keys
 
 CHROMIUM = '/usr/bin/chromium'
@@ -66,6 +70,39 @@ WATCH_SCRIPT = r"""
   globalThis.testWatch = {drawings, keys, clicks};
 })();
 """ % list(WATCH_ROWS)
+
+
+# The pointer's scale over the picture area (1018 x 768 pixels), and one count of a pause.
+AREA_WIDTH, AREA_HEIGHT = 1018, 768
+SCALE_WIDTH, SCALE_HEIGHT = 14.882802, 29.84375
+COUNT_MS = 0.005
+
+
+def f32(value):
+    return struct.unpack('f', struct.pack('f', value))[0]
+
+
+def pause_counts(px, py):
+    """k for a pointer at picture pixel (px, py) in speed mode, as the program computes it."""
+    x = f32(px * f32(SCALE_WIDTH) / AREA_WIDTH)
+    y = f32(py * f32(SCALE_HEIGHT) / AREA_HEIGHT)
+    return f32(x * 30.0 * y)
+
+
+def pause_ms(k):
+    return (int(k) + 1) * COUNT_MS if k >= 0 else 0.0
+
+
+def pointer_for(k):
+    """A picture pixel whose k has the integer part `k`, nearest the top first."""
+    if k == 0:
+        return 0, 0
+    for py in range(1, CANVAS_HEIGHT):
+        px = round(k / pause_counts(1, py))
+        for candidate in (px - 1, px, px + 1):
+            if 0 < candidate < CANVAS_WIDTH and int(pause_counts(candidate, py)) == k:
+                return candidate, py
+    raise ValueError(f'no place on the picture gives k = {k}')
 
 
 def forward(frame, by=1):
@@ -135,7 +172,7 @@ class PageServer:
 class PageSession:
     """One headless Chromium with a fresh profile, watching the page it opens."""
 
-    def __init__(self, rewrite=None, before_page=None, window=(1200, 1000)):
+    def __init__(self, rewrite=None, before_page=None, window=(1200, 1000), phone=False):
         self.server = PageServer(os.environ['MORVANE_WEB_BUILD_DIR'], rewrite)
         self._profile = tempfile.mkdtemp(prefix='morvane-chromium-')
         options = webdriver.ChromeOptions()
@@ -151,10 +188,20 @@ class PageSession:
             self.server.close()
             shutil.rmtree(self._profile, ignore_errors=True)
             raise
+        if phone:
+            self.emulate_screen(390, 844, 3, touch=True)
         for script in (WATCH_SCRIPT, before_page):
             if script:
                 self.driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument',
                                             {'source': script})
+
+    def emulate_screen(self, width, height, pixel_ratio=1, touch=False):
+        """A viewport of `width` x `height` CSS pixels; with `touch`, a phone's: a coarse
+        pointer, a touch screen, the mobile layout."""
+        self.driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride', {
+            'width': width, 'height': height, 'deviceScaleFactor': pixel_ratio, 'mobile': touch})
+        self.driver.execute_cdp_cmd('Emulation.setTouchEmulationEnabled',
+                                    {'enabled': touch, 'maxTouchPoints': 5})
 
     def close(self):
         self.driver.quit()
@@ -297,3 +344,54 @@ class PageSession:
         actions = self.actions()
         actions.pointer_action.pointer_down().pointer_up()
         actions.perform()
+
+    def finger(self):
+        """A touch screen's pointer, moving in jumps."""
+        return ActionBuilder(self.driver, mouse=PointerInput(interaction.POINTER_TOUCH, 'finger'),
+                             duration=0)
+
+    def tap(self, x, y, times=1, apart_s=0.15):
+        """Taps `times` times at viewport point x, y."""
+        actions = self.finger()
+        actions.pointer_action.move_to_location(x, y)
+        for tap in range(times):
+            if tap > 0:
+                actions.pointer_action.pause(apart_s)
+            actions.pointer_action.pointer_down().pointer_up()
+        actions.perform()
+
+    def drag_finger(self, points):
+        """A finger put down at the first of `points` (picture pixels), moved through the others
+        and lifted."""
+        actions = self.finger()
+        actions.pointer_action.move_to_location(*self.viewport_point(*points[0])).pointer_down()
+        for point in points[1:]:
+            actions.pointer_action.move_to_location(*self.viewport_point(*point))
+        actions.pointer_action.pointer_up()
+        actions.perform()
+
+    # ------------------------------------------------------------------- pace
+    def refresh_ms(self):
+        """The display's refresh interval: the median of 30 intervals between frames."""
+        self.driver.set_script_timeout(30)
+        return self.driver.execute_async_script('''
+            const done = arguments[0];
+            const times = [];
+            const frame = (time) => {
+              times.push(time);
+              if (times.length <= 30) {
+                requestAnimationFrame(frame);
+                return;
+              }
+              const gaps = times.slice(1).map((t, i) => t - times[i]).sort((a, b) => a - b);
+              done(gaps[gaps.length >> 1]);
+            };
+            requestAnimationFrame(frame);''')
+
+    def watch_passes(self, seconds):
+        """Over the next `seconds`: the program's passes, and the drawings as (ms, frame)."""
+        count = 'return [morvane.passes, testWatch.drawings.length]'
+        passes_before, drawings_before = self.script(count)
+        time.sleep(seconds)
+        passes_after, drawings_after = self.script(count)
+        return passes_after - passes_before, self.drawings()[drawings_before:drawings_after]

@@ -1,6 +1,7 @@
 """The web page in headless Chromium, as a visitor meets it: the real page, program and browser,
 with real keyboard and pointer input sent over WebDriver."""
 
+import math
 import os
 import time
 import unittest
@@ -8,7 +9,7 @@ import unittest
 from selenium.webdriver.common.keys import Keys
 
 from page_session import (CANVAS_HEIGHT, CANVAS_WIDTH, CAPTION, PageSession, back, distance,
-                          forward)
+                          forward, pause_counts, pause_ms, pointer_for)
 
 # The start-up pace: frame 1 stays five seconds. Its pause begins after the page has loaded and
 # the canvas may draw frame 1 late on a loaded machine, so the pause is bounded from navigation
@@ -16,7 +17,7 @@ from page_session import (CANVAS_HEIGHT, CANVAS_WIDTH, CAPTION, PageSession, bac
 START_UP_PAUSE_S = 5
 START_UP_PAUSE_MS = 5000
 ENDED_TEXT = 'Morvane has ended. Reload the page to start it again.'
-# About 64 ms a frame (k = 12,740): every picture is drawn, and a stop is told from a step.
+# About 64 ms a frame (k = 12,739): every picture is drawn, and a stop is told from a step.
 SLOW_CORNER = (1017, 735)
 
 
@@ -66,6 +67,30 @@ class SessionTest(unittest.TestCase):
         self.page.type('+')
         self.expect_running(+1)
 
+    def expect_pace(self, k, direction, refresh_ms, what):
+        """Each pass shows its picture in a display frame of its own: every picture drawn is the
+        one after the one before in the run's `direction`, and a pass lasts its pause, or one
+        display frame when that is longer."""
+        expected = max(refresh_ms, pause_ms(k))
+        periods = []
+        # A loaded machine can only make passes longer: the shortest of up to three watches.
+        for _ in range(3):
+            passes, drawings = self.page.watch_passes(max(1.5, 40 * expected / 1000))
+            frames = [frame for _, frame in drawings]
+            self.assertGreater(len(frames), 10, what)
+            self.assertEqual([distance(a, b) for a, b in zip(frames, frames[1:])],
+                             [direction] * (len(frames) - 1), f'{what}: frames drawn {frames}')
+            self.assertLessEqual(abs(len(frames) - passes), 1,
+                                 f'{what}: {passes} passes drew {len(frames)} pictures')
+            periods.append((drawings[-1][0] - drawings[0][0]) / (len(drawings) - 1))
+            if periods[-1] <= 1.05 * expected:
+                break
+        shortest = min(periods)
+        detail = f'{what}: passes of {periods} ms, refresh {refresh_ms:.2f} ms'
+        self.assertGreaterEqual(shortest, 0.98 * refresh_ms, detail)
+        self.assertGreaterEqual(shortest, 0.95 * expected, detail)
+        self.assertLessEqual(shortest, 1.05 * expected, detail)
+
     def expect_ended(self, text):
         self.page.wait_for(lambda: self.page.status()['state'] in ('ended', 'failed'),
                            'the program to end')
@@ -90,23 +115,23 @@ class PageTest(SessionTest):
         canvas = self.page.script(
             'const c = document.getElementById("picture"); const box = c.getBoundingClientRect();'
             'return {width: c.width, height: c.height, shownWidth: box.width,'
-            ' shownHeight: box.height, left: box.left, top: box.top,'
-            ' focused: document.activeElement === c, label: c.getAttribute("aria-label")}')
-        self.assertEqual((canvas['width'], canvas['height']), (CANVAS_WIDTH, CANVAS_HEIGHT))
-        self.assertEqual((canvas['shownWidth'], canvas['shownHeight'], canvas['left'],
-                          canvas['top']), (CANVAS_WIDTH, CANVAS_HEIGHT, 0, 0))
-        self.assertTrue(canvas['focused'], 'the canvas has no keyboard focus')
+            ' shownHeight: box.height, label: c.getAttribute("aria-label")}')
+        # Room enough: one CSS pixel a picture pixel.
+        self.assertEqual((canvas['width'], canvas['height'], canvas['shownWidth'],
+                          canvas['shownHeight']), (CANVAS_WIDTH, CANVAS_HEIGHT) * 2)
         for words in ('animation', 'Escape', 'pointer', 'double-click'):
             self.assertIn(words, canvas['label'])
 
     def test_keys_typed_during_a_pause_act_after_it_and_space_does_not_scroll(self):
-        # A viewport lower than the page, so that the page could scroll; the page opened again
-        # in it, so that Space comes early in the start-up pause.
-        size = self.page.driver.get_window_size()
-        self.addCleanup(self.page.driver.set_window_size, size['width'], size['height'])
-        self.page.driver.set_window_size(1100, 600)
+        # A viewport too low for the picture and the text below it, so that the page could
+        # scroll; the page opened again in it, so that Space comes early in the start-up pause.
+        self.addCleanup(self.page.driver.execute_cdp_cmd,
+                        'Emulation.clearDeviceMetricsOverride', {})
+        self.page.emulate_screen(500, 120)
         self.page.open()
+        self.assertGreater(self.page.script('return document.documentElement.scrollHeight'), 120)
         # The program's start-up passes are 23, then comes the pause after frame 1.
+        self.page.wait_for(lambda: self.page.status()['passes'] >= 23, 'the start-up passes')
         self.assertEqual(self.page.type(' '), (1, 23), 'Space came after the start-up pause')
         self.assertEqual(self.page.script('return scrollY'), 0, 'Space scrolled the page')
 
@@ -175,39 +200,6 @@ class KeysTest(SessionTest):
 
 
 class PointerTest(SessionTest):
-    def pass_period_ms(self, passes=20):
-        """The time the program takes for one pass of its loop, over the next `passes` passes
-        (within 5 %: the samples may fall anywhere in the passes at either end)."""
-        clock = 'return [performance.now(), morvane.passes]'
-        start_ms, start = self.page.script(clock)
-        self.page.wait_for(lambda: self.page.status()['passes'] >= start + passes,
-                           f'{passes} passes')
-        end_ms, end = self.page.script(clock)
-        return (end_ms - start_ms) / (end - start)
-
-    def set_pace(self, x, y):
-        """Moves the pointer, then waits out the pause that was running at the old pace."""
-        self.page.move_pointer(x, y)
-        self.page.wait_for_passes(2)
-
-    # A loaded machine can only make passes longer, so each pace is checked from below (less
-    # the 5 % of the measure), and a faster one against the slower.
-    def test_the_pointer_sets_the_pace_in_picture_pixels(self):
-        self.stop_at_fastest_pace()
-        self.set_pace(*SLOW_CORNER)
-        slow = self.pass_period_ms()
-        self.assertGreater(slow, 0.9 * 63.7)
-        self.set_pace(1017, 368)  # half as far down, k = 6,379: 31.9 ms
-        half = self.pass_period_ms()
-        self.assertGreater(half, 0.9 * 31.9)
-        self.assertLess(half, 0.85 * slow, f'{half:.1f} ms at half the height, {slow:.1f} ms')
-
-        # The canvas shown at half its size: the same place on the picture, the same pace (read
-        # as page pixels, the place would give k = 3,172: 15.9 ms).
-        self.page.script('document.getElementById("picture").style.width = "509px"')
-        self.set_pace(508, 367)
-        self.assertGreater(self.pass_period_ms(), 0.9 * 63.7)
-
     def test_click_scrubs_and_a_second_click_resumes_the_run(self):
         self.start_running_slowly()
 
@@ -256,6 +248,182 @@ class PointerTest(SessionTest):
         self.assertEqual(self.page.status()['picture'], f'frame{self.page.frame_shown():02d}')
 
 
+class PaceTest(SessionTest):
+    def test_every_picture_is_drawn_in_order_at_the_pace_or_the_display_rate(self):
+        refresh = self.page.refresh_ms()
+        # The bottom-right corner (k = 12,739: 63.7 ms), 15 ms, 5 ms backward, the top-left
+        # corner (k = 0: one count).
+        for point, key in ((SLOW_CORNER, '+'), (pointer_for(3000), '+'), (pointer_for(1000), '-'),
+                           ((0, 0), '+')):
+            k = pause_counts(*point)
+            with self.subTest(k=k):
+                self.page.move_pointer(*point)
+                self.page.type(key)
+                self.page.wait_for_passes(2)  # the pause running at the old pace
+                self.expect_pace(k, 1 if key == '+' else -1, refresh, f'k = {k}')
+
+
+class PageInputTest(SessionTest):
+    def test_keys_reach_the_program_wherever_the_focus_is_and_tab_leaves_the_picture(self):
+        frame = self.stop_at_fastest_pace()
+        # A click on the text below the picture leaves the focus to the page itself.
+        self.page.driver.find_element('id', 'controls').click()
+        self.assertEqual(self.page.script('return document.activeElement.tagName'), 'BODY')
+        self.expect_step('.', frame, forward(frame))
+
+        focus = ('const c = document.getElementById("picture");'
+                 'return [document.activeElement === c, c.matches(":focus-visible")]')
+        self.page.type(Keys.TAB)
+        self.assertEqual(self.page.script(focus), [True, True], 'Tab to the picture shows no ring')
+        self.page.type(Keys.TAB)
+        self.assertEqual(self.page.script(focus), [False, False], 'Tab is kept by the picture')
+        self.page.type(Keys.SHIFT, Keys.TAB)
+        self.assertEqual(self.page.script(focus), [True, True], 'Shift+Tab does not come back')
+        self.assertEqual(self.page.settled_frame(), forward(frame), 'Tab changed the frame')
+        self.expect_step('/', forward(frame), frame)
+
+    def test_an_error_of_another_script_leaves_the_program_running(self):
+        self.page.script('setTimeout(() => { throw new Error("not the page\'s own"); })')
+        self.page.wait_for_passes(1)
+        frame = self.stop_at_fastest_pace()
+        self.assertEqual(self.page.status()['state'], 'running')
+        self.assertTrue(self.page.script('return document.getElementById("notice").hidden'))
+        self.expect_step('.', frame, forward(frame))
+
+
+    def test_an_error_of_the_pages_own_script_ends_the_program_at_once(self):
+        self.stop_at_fastest_pace()
+        # An input taken when there is none fails inside the page's script.
+        self.page.script('setTimeout(() => { morvanePage.takeInput(0); });')
+        self.page.wait_for(lambda: self.page.status()['state'] == 'failed', 'the failure')
+        self.assertTrue(self.page.script(
+            'return document.getElementById("notice").textContent').startswith('Morvane stopped: '))
+        passes = self.page.status()['passes']
+        time.sleep(0.5)
+        self.assertEqual(self.page.status()['passes'], passes, 'the loop went on')
+
+
+class TouchTest(SessionTest):
+    """A phone: a touch screen, no keyboard, 390 x 844 CSS pixels at three device pixels each."""
+
+    session_options = {'phone': True}
+
+    def press(self, label):
+        """Taps the button under the picture whose accessible name is `label`."""
+        button = self.page.driver.find_element('css selector', f'button[aria-label="{label}"]')
+        box = button.rect
+        self.page.tap(int(box['x'] + box['width'] / 2), int(box['y'] + box['height'] / 2))
+
+    def stop_with_the_step_button(self):
+        """The start-up run stopped one frame on, at the fastest pace (set with a finger)."""
+        self.page.wait_for_drawing_of(1)
+        shown = 1
+        self.press('Stop, or step forward')
+        self.page.drag_finger([(500, 300), (0, 0)])
+        self.page.wait_for_drawing_of(shown)
+        self.assertEqual(self.page.wait_for_frame_other_than(shown, 30), forward(shown))
+        self.assertEqual(self.page.settled_frame(), forward(shown))
+        return forward(shown)
+
+    def test_the_buttons_type_the_keys_and_say_how_to_use_a_finger(self):
+        buttons = self.page.script(
+            'return [...document.querySelectorAll("#typing-buttons button")].map((b) =>'
+            ' [b.getAttribute("aria-label"), b.textContent.trim(), b.offsetHeight])')
+        self.assertEqual([label for label, _, _ in buttons],
+                         ['Run backward', 'Stop, or step back', 'Stop, or step forward',
+                          'Run forward', 'Quit'])
+        for label, text, height in buttons:
+            self.assertTrue(text, f'{label} has no visible label')
+            self.assertGreaterEqual(height, 44, f'{label} is too small to tap')
+        self.assertIn('finger', self.page.driver.find_element('id', 'controls').text)
+
+        frame = self.stop_with_the_step_button()
+        self.press('Stop, or step forward')
+        self.assertEqual(self.page.wait_for_frame_other_than(frame), forward(frame))
+        self.press('Stop, or step back')
+        self.assertEqual(self.page.wait_for_frame_other_than(forward(frame)), frame)
+        self.page.drag_finger([(500, 300), (1017, 735)])  # about 64 ms a frame
+        self.press('Run backward')
+        self.expect_running(-1)
+        self.press('Run forward')
+        self.expect_running(+1)
+        self.press('Quit')
+        self.expect_ended(ENDED_TEXT)
+
+    def test_a_tap_switches_to_scrubbing_and_a_double_tap_ends_nothing(self):
+        self.stop_with_the_step_button()
+        self.page.drag_finger([(500, 300), (1017, 735)])
+        self.press('Run forward')
+        self.expect_running(+1)
+
+        self.page.tap(*self.page.viewport_point(500, 300))  # scrub mode, the run saved
+        self.page.drag_finger([(500, 100), (500, 200)])  # stops the run where it is
+        frame = self.page.settled_frame()
+        # A drag steps once a pass while it lasts: on, for a drag down; back, for one up.
+        self.page.drag_finger([(500, 250), (500, 450)])
+        dragged_to = self.page.settled_frame()
+        self.assertGreater(distance(frame, dragged_to), 0, f'from {frame} to {dragged_to}')
+        self.assertEqual(self.page.settled_frame(), dragged_to, 'a drag left it running')
+
+        # Two taps in quick succession: scrub mode left and entered again.
+        self.page.tap(*self.page.viewport_point(500, 300), times=2)
+        self.page.wait_for_passes(2)
+        self.assertEqual(self.page.status()['state'], 'running')
+        self.page.drag_finger([(500, 450), (500, 250)])
+        self.assertLess(distance(dragged_to, self.page.settled_frame()), 0, 'no step back')
+
+        self.page.tap(*self.page.viewport_point(500, 300))  # the forward run again
+        self.expect_running(+1)
+
+
+class LayoutTest(SessionTest):
+    """The whole picture in the viewport at every size, the text below it in view, and the
+    pointer's place on the picture setting the same pace at any scale."""
+
+    def corner_pace(self, corner):
+        """The viewport pixel nearest `corner` of the canvas that lies on it, and the k the
+        picture pixel under it gives."""
+        left, top, width, height = self.page.script(
+            'const box = document.getElementById("picture").getBoundingClientRect();'
+            'return [box.left, box.top, box.width, box.height]')
+        x = math.ceil(left) if corner == 'top left' else math.ceil(left + width) - 1
+        y = math.ceil(top) if corner == 'top left' else math.ceil(top + height) - 1
+        picture = (math.floor((x - left) * CANVAS_WIDTH / width),
+                   math.floor((y - top) * CANVAS_HEIGHT / height))
+        return (x, y), pause_counts(*picture)
+
+    def test_the_picture_fits_and_its_corners_give_the_fastest_and_slowest_pace(self):
+        self.addCleanup(self.page.driver.execute_cdp_cmd,
+                        'Emulation.clearDeviceMetricsOverride', {})
+        for width, height, ratio, touch in ((390, 844, 3, True), (1366, 768, 1, False),
+                                            (2560, 1440, 1, False)):
+            with self.subTest(viewport=f'{width}x{height}'):
+                self.page.emulate_screen(width, height, ratio, touch)
+                self.page.open()
+                box = self.page.script(
+                    'const r = (id) => document.getElementById(id).getBoundingClientRect();'
+                    'const [p, c] = [r("picture"), r("controls")];'
+                    'return [p.left, p.top, p.right, p.bottom, c.bottom]')
+                left, top, right, bottom, text_bottom = box
+                self.assertGreaterEqual(min(left, top), 0, box)
+                self.assertLessEqual((right, bottom), (width, height), box)
+                self.assertLessEqual(right - left, CANVAS_WIDTH)
+                self.assertAlmostEqual((right - left) / (bottom - top),
+                                       CANVAS_WIDTH / CANVAS_HEIGHT, delta=0.01)
+                if width >= 1366:
+                    self.assertLessEqual(text_bottom, height, 'the text is below the fold')
+
+                refresh = self.page.refresh_ms()
+                self.page.type('+')
+                for corner in ('bottom right', 'top left'):
+                    point, k = self.corner_pace(corner)
+                    actions = self.page.actions()
+                    actions.pointer_action.move_to_location(*point)
+                    actions.perform()
+                    self.page.wait_for_passes(2)
+                    self.expect_pace(k, +1, refresh, f'{corner}, k = {k:.0f}')
+
+
 def break_frame_0(name, body):
     """The program with frame 0's JPEG start marker wiped out. The build leaves runs of zeros
     out of the program's data, so frame 0 is found by a stretch of its own coded data, and its
@@ -272,9 +440,12 @@ def break_frame_0(name, body):
 class BrokenFrameTest(SessionTest):
     session_options = {'rewrite': break_frame_0}
 
-    def test_a_frame_that_does_not_decode_shows_its_message(self):
+    def test_a_frame_that_does_not_decode_shows_its_message_and_ends_the_program(self):
         self.expect_ended('Morvane stopped: frame00 does not decode')
         self.assertEqual(self.page.status()['state'], 'failed')
+        passes = self.page.status()['passes']
+        time.sleep(0.5)
+        self.assertEqual(self.page.status()['passes'], passes, 'the loop went on')
         self.assertEqual(self.page.drawings(), [])
 
 

@@ -144,12 +144,33 @@ var morvanePage = (() => {
   };
 
   // The buttons that type the program's characters where there is no keyboard.
-  function onTypingButton(event) {
-    const button = event.target.closest('button[data-character]');
-    if (button !== null) {
-      queue(kInput.keyPress, Number(button.dataset.character));
-    }
+  // A pointer types on its release over the button it pressed: a browser may
+  // take a tap for part of a gesture and send no click. The keyboard's press
+  // of a focused button is a click that counts no pointer clicks.
+  let pressedButton = null;
+  const typingButton = (target) => target.closest('button[data-character]');
+  function typeCharacterOf(button) {
+    queue(kInput.keyPress, Number(button.dataset.character));
   }
+  const buttonListeners = {
+    pointerdown(event) {
+      pressedButton = event.isPrimary ? typingButton(event.target) : null;
+    },
+    pointerup(event) {
+      const released = document.elementFromPoint(event.clientX, event.clientY);
+      if (pressedButton !== null && released !== null &&
+          typingButton(released) === pressedButton) {
+        typeCharacterOf(pressedButton);
+      }
+      pressedButton = null;
+    },
+    click(event) {
+      const button = typingButton(event.target);
+      if (button !== null && event.detail === 0) {
+        typeCharacterOf(button);
+      }
+    },
+  };
 
   function listen() {
     const options = {signal: listening.signal};
@@ -160,7 +181,10 @@ var morvanePage = (() => {
     for (const type of Object.keys(canvasListeners)) {
       canvas.addEventListener(type, canvasListeners[type], options);
     }
-    document.getElementById('typing-buttons').addEventListener('click', onTypingButton, options);
+    const buttons = document.getElementById('typing-buttons');
+    for (const type of Object.keys(buttonListeners)) {
+      buttons.addEventListener(type, buttonListeners[type], options);
+    }
   }
 
   // ---------------------------------------------------------- display frames

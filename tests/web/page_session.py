@@ -6,13 +6,10 @@ for an effect: a drawing, a key reaching the page, an event pass of the program.
 
 import functools
 import hashlib
-import http.server
 import os
 import shutil
-import statistics
 import struct
 import tempfile
-import threading
 import time
 
 from PIL import Image
@@ -23,6 +20,8 @@ from selenium.webdriver.common.actions import interaction
 from selenium.webdriver.common.actions.action_builder import ActionBuilder
 from selenium.webdriver.common.actions.pointer_input import PointerInput
 from selenium.webdriver.common.keys import Keys
+
+from page_server import PageServer
 
 CHROMIUM = '/usr/bin/chromium'
 CHROMEDRIVER = '/usr/bin/chromedriver'
@@ -39,7 +38,8 @@ WATCH_ROWS = (180, 220, 260, 300, 340, 380)
 # the watched rows of the canvas's pixels, kept in drawing order with its time from navigation
 # start. Each keydown that reaches the page is noted before the page sees it, with the picture
 # the program showed last and the count of its event passes at that moment: no pass runs
-# meanwhile. Each click is noted with the count of clicks in a row the browser gives it.
+# meanwhile. Each click is noted with the count of clicks in a row the browser gives it, and each
+# thing a Content-Security-Policy blocked with the rule that blocked it.
 WATCH_SCRIPT = r"""
 (() => {
   const rows = %s;
@@ -67,7 +67,11 @@ WATCH_SCRIPT = r"""
   }, true);
   const clicks = [];
   addEventListener('click', (event) => { clicks.push(event.detail); }, true);
-  globalThis.testWatch = {drawings, keys, clicks};
+  const violations = [];
+  addEventListener('securitypolicyviolation', (event) => {
+    violations.push(`${event.violatedDirective} ${event.blockedURI}`);
+  });
+  globalThis.testWatch = {drawings, keys, clicks, violations};
 })();
 """ % list(WATCH_ROWS)
 
@@ -133,47 +137,11 @@ def frame_digests():
     return digests
 
 
-class PageServer:
-    """The page's folder on 127.0.0.1, each file as it is or changed by `rewrite(name, bytes)`."""
-
-    def __init__(self, page_dir, rewrite=None):
-        class Handler(http.server.SimpleHTTPRequestHandler):
-            def __init__(self, *args, **kwargs):
-                super().__init__(*args, directory=page_dir, **kwargs)
-
-            def log_message(self, *args):
-                pass
-
-            def end_headers(self):
-                self.send_header('Cache-Control', 'no-store')
-                super().end_headers()
-
-            def do_GET(self):
-                name = self.path.split('?')[0].lstrip('/') or 'index.html'
-                if rewrite is None or not os.path.isfile(os.path.join(page_dir, name)):
-                    return super().do_GET()
-                with open(os.path.join(page_dir, name), 'rb') as file:
-                    body = rewrite(name, file.read())
-                self.send_response(200)
-                self.send_header('Content-Type', self.guess_type(name))
-                self.send_header('Content-Length', str(len(body)))
-                self.end_headers()
-                self.wfile.write(body)
-
-        self._server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), Handler)
-        self.url = f'http://127.0.0.1:{self._server.server_port}/'
-        threading.Thread(target=self._server.serve_forever, daemon=True).start()
-
-    def close(self):
-        self._server.shutdown()
-        self._server.server_close()
-
-
 class PageSession:
     """One headless Chromium with a fresh profile, watching the page it opens."""
 
-    def __init__(self, rewrite=None, before_page=None, window=(1200, 1000), phone=False):
-        self.server = PageServer(os.environ['MORVANE_WEB_BUILD_DIR'], rewrite)
+    def __init__(self, window=(1200, 1000), phone=False):
+        self.server = PageServer(os.environ['MORVANE_WEB_BUILD_DIR'])
         self._profile = tempfile.mkdtemp(prefix='morvane-chromium-')
         options = webdriver.ChromeOptions()
         options.binary_location = CHROMIUM
@@ -190,10 +158,8 @@ class PageSession:
             raise
         if phone:
             self.emulate_screen(390, 844, 3, touch=True)
-        for script in (WATCH_SCRIPT, before_page):
-            if script:
-                self.driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument',
-                                            {'source': script})
+        self.driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument',
+                                    {'source': WATCH_SCRIPT})
 
     def emulate_screen(self, width, height, pixel_ratio=1, touch=False):
         """A viewport of `width` x `height` CSS pixels; with `touch`, a phone's: a coarse
@@ -208,11 +174,25 @@ class PageSession:
         self.server.close()
         shutil.rmtree(self._profile, ignore_errors=True)
 
-    def open(self):
-        """Opens the page; returns once the program runs, or has failed or ended."""
+    def forget_the_site(self):
+        """Unregisters the page's service worker and drops its caches, so that the next visit
+        is a first one and gets every file from the server as it is now."""
+        self.server.extra['forget.html'] = b'<!doctype html><title>forget</title>'
+        self.driver.get(self.server.url + 'forget.html')
+        self.script('return Promise.all([navigator.serviceWorker.getRegistrations().then('
+                    '(all) => Promise.all(all.map((r) => r.unregister()))),'
+                    ' caches.keys().then((all) => Promise.all(all.map((c) => caches.delete(c))))])')
+
+    def open(self, until_started=True):
+        """Opens the page; returns once the program has made its 23 start-up passes, which
+        take the pictures as they arrive (or, not `until_started`, once it runs), or has
+        failed or ended."""
         self.driver.get(self.server.url)
         self.wait_for(lambda: self.script('return globalThis.morvane?.state') != 'loading',
                       'the program')
+        if until_started:
+            self.wait_for(lambda: self.script('return morvane.state !== "running" ||'
+                                              ' morvane.passes >= 23'), 'the start-up passes')
 
     def script(self, source, *args):
         return self.driver.execute_script(source, *args)

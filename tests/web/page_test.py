@@ -16,7 +16,7 @@ from page_session import (CANVAS_HEIGHT, CANVAS_WIDTH, CAPTION, PageSession, bac
 # start: frame 2 cannot be drawn earlier.
 START_UP_PAUSE_S = 5
 START_UP_PAUSE_MS = 5000
-ENDED_TEXT = 'Morvane has ended. Reload the page to start it again.'
+ENDED_TEXT = 'Morvane has ended.'
 # About 64 ms a frame (k = 12,739): every picture is drawn, and a stop is told from a step.
 SLOW_CORNER = (1017, 735)
 
@@ -35,6 +35,8 @@ class SessionTest(unittest.TestCase):
         cls.page.close()
 
     def setUp(self):
+        self.page.server.reset()
+        self.page.forget_the_site()
         self.page.open()
 
     def expect_running(self, direction):
@@ -95,8 +97,10 @@ class SessionTest(unittest.TestCase):
         self.page.wait_for(lambda: self.page.status()['state'] in ('ended', 'failed'),
                            'the program to end')
         notice = self.page.script(
-            'const n = document.getElementById("notice"); return [n.hidden, n.textContent]')
-        self.assertEqual(notice, [False, text])
+            'const n = document.getElementById("notice");'
+            'return [n.hidden, document.getElementById("notice-text").textContent,'
+            ' document.getElementById("start-again").offsetHeight > 0]')
+        self.assertEqual(notice, [False, text, True])
 
 
 class PageTest(SessionTest):
@@ -131,7 +135,6 @@ class PageTest(SessionTest):
         self.page.open()
         self.assertGreater(self.page.script('return document.documentElement.scrollHeight'), 120)
         # The program's start-up passes are 23, then comes the pause after frame 1.
-        self.page.wait_for(lambda: self.page.status()['passes'] >= 23, 'the start-up passes')
         self.assertEqual(self.page.type(' '), (1, 23), 'Space came after the start-up pause')
         self.assertEqual(self.page.script('return scrollY'), 0, 'Space scrolled the page')
 
@@ -293,11 +296,12 @@ class PageInputTest(SessionTest):
 
     def test_an_error_of_the_pages_own_script_ends_the_program_at_once(self):
         self.stop_at_fastest_pace()
-        # An input taken when there is none fails inside the page's script.
-        self.page.script('setTimeout(() => { morvanePage.takeInput(0); });')
+        # A picture the page does not have, drawn: the page's script fails in its own code.
+        self.page.script('setTimeout(() => { morvanePage.present("frame99", 0); });')
         self.page.wait_for(lambda: self.page.status()['state'] == 'failed', 'the failure')
         self.assertTrue(self.page.script(
-            'return document.getElementById("notice").textContent').startswith('Morvane stopped: '))
+            'return document.getElementById("notice-text").textContent')
+            .startswith('Morvane stopped: '))
         passes = self.page.status()['passes']
         time.sleep(0.5)
         self.assertEqual(self.page.status()['passes'], passes, 'the loop went on')
@@ -422,39 +426,6 @@ class LayoutTest(SessionTest):
                     actions.perform()
                     self.page.wait_for_passes(2)
                     self.expect_pace(k, +1, refresh, f'{corner}, k = {k:.0f}')
-
-
-def break_frame_0(name, body):
-    """The program with frame 0's JPEG start marker wiped out. The build leaves runs of zeros
-    out of the program's data, so frame 0 is found by a stretch of its own coded data, and its
-    start as the last start marker before that."""
-    if name != 'morvane.wasm':
-        return body
-    with open(os.path.join(os.environ['MORVANE_FRAMES_DIR'], 'frame00.jpg'), 'rb') as file:
-        stretch = file.read()[4000:4032]
-    assert b'\0\0' not in stretch and body.count(stretch) == 1, 'frame 0 is not in the program'
-    start = body.rfind(b'\xff\xd8\xff\xe0', 0, body.find(stretch))
-    return body[:start] + b'\0\0' + body[start + 2:]
-
-
-class BrokenFrameTest(SessionTest):
-    session_options = {'rewrite': break_frame_0}
-
-    def test_a_frame_that_does_not_decode_shows_its_message_and_ends_the_program(self):
-        self.expect_ended('Morvane stopped: frame00 does not decode')
-        self.assertEqual(self.page.status()['state'], 'failed')
-        passes = self.page.status()['passes']
-        time.sleep(0.5)
-        self.assertEqual(self.page.status()['passes'], passes, 'the loop went on')
-        self.assertEqual(self.page.drawings(), [])
-
-
-class NoWebAssemblyTest(SessionTest):
-    session_options = {'before_page': 'delete globalThis.WebAssembly;'}
-
-    def test_a_browser_without_webassembly_is_told_so(self):
-        self.expect_ended(
-            'Morvane stopped: it could not be loaded (this browser does not run WebAssembly)')
 
 
 if __name__ == '__main__':

@@ -1,8 +1,9 @@
-// The page's side of the window: the canvas the pictures are drawn on, the
-// input queued for the program's event passes, the display frames and timers
-// its passes wait for, and the line that says why it ended. Built into
-// morvane.js ahead of the program.
-var morvanePage = (() => {
+// The page around the program: it fetches the program and the pictures, says
+// how loading goes, and is the window's side that the program calls: the
+// canvas the pictures are drawn on, the input queued for the program's event
+// passes, the display frames and timers its passes wait for, and the sentence
+// that says why it ended. Runs before the program's script (both deferred).
+(() => {
   'use strict';
 
   const kInput = {click: 0, doubleClick: 1, keyPress: 2, pointerMove: 3};
@@ -13,11 +14,38 @@ var morvanePage = (() => {
   const kPageKeys = new Set(['Tab', 'Enter', 'Backspace']);
   // Display frames sampled to measure the refresh rate.
   const kRefreshSamples = 20;
-  const kEndedText = 'Morvane has ended. Reload the page to start it again.';
 
-  // No optional chaining here: emscripten 3.1.6's minifier does not know it.
-  const ownScript = document.currentScript ? document.currentScript.src : '';
+  // What a visitor is told, in words of the visitor's.
+  const kSay = {
+    ended: 'Morvane has ended.',
+    missing: (name) => `Part of this page is missing on the site (${name}). Reload the page; ` +
+        'if that does not help, the site is being updated or is broken.',
+    otherVersion: 'The parts of this page come from two versions of Morvane. Reload the page ' +
+        'to get matching ones.',
+    noWebAssembly: 'This browser cannot run Morvane: it does not run WebAssembly. A newer ' +
+        'browser, or one with WebAssembly turned on, can.',
+    blocked: 'This site\'s security settings keep Morvane from running: its Content-Security-' +
+        'Policy must allow \'wasm-unsafe-eval\' for scripts.',
+    offline: 'Morvane could not be loaded: the network did not answer. Check the connection ' +
+        'and reload the page.',
+    damaged: (name) => `A picture of Morvane is damaged (${name}). Reload the page; if that does ` +
+        'not help, the site\'s copy is broken.',
+    stopped: (why) => `Morvane stopped: ${why}`,
+    loading: 'Loading Morvane…',
+  };
+
+  const script = document.currentScript;
+  const files = {
+    program: script.dataset.program,
+    wasm: script.dataset.programWasm,
+    pictures: script.dataset.pictures,
+  };
+  const wasmSize = Number(script.dataset.programWasmSize);
+  const pictureSizes = script.dataset.pictureSizes.split(' ').map(Number);
+  const ownScripts = [script.src, new URL(files.program, document.baseURI).href];
+
   const canvas = document.getElementById('picture');
+  const loading = document.getElementById('loading');
   const notice = document.getElementById('notice');
   const context = canvas.getContext('2d', {alpha: false});
 
@@ -41,21 +69,53 @@ var morvanePage = (() => {
   const failed = new Promise((resolve) => { announceFailure = resolve; });
   const orFailure = (promise) => Promise.race([promise, failed]);
 
-  // An error counts as the page's own when it was thrown from its script or
-  // from the program that script runs; another script's is its own business.
-  function isOwnError(error, fileName) {
-    return ownScript !== '' &&
-        (fileName === ownScript || String(error && error.stack).includes(ownScript));
+  function tell(sentence) {
+    loading.hidden = true;
+    document.getElementById('notice-text').textContent = sentence;
+    notice.hidden = false;
   }
+
+  function stop(state, sentence) {
+    status.state = state;
+    listening.abort();
+    inputs.length = 0;
+    taken = 0;
+    tell(sentence);
+  }
+
+  // `sentence` is what the visitor reads.
+  function failWith(sentence) {
+    if (failure !== null) {
+      return;
+    }
+    failure = sentence;
+    announceFailure();
+    stop('failed', sentence);
+  }
+
+  // An error counts as the page's own when it was thrown from its scripts or
+  // from the program they run; another script's is its own business.
+  function isOwnError(error, fileName) {
+    const stack = String(error && error.stack);
+    return ownScripts.some((url) => fileName === url || stack.includes(url));
+  }
+
+  document.getElementById('start-again').addEventListener('click', () => location.reload());
 
   // ------------------------------------------------------------------ input
   // Kept in arrival order until an event pass takes them.
   const inputs = [];
   let taken = 0;
 
+  // Set while the start-up waits for a picture, which input interrupts.
+  let wakeOnInput = null;
+
   function queue(kind, characterCode = 0, x = 0, y = 0) {
     if (status.state === 'running') {
       inputs.push([kind, characterCode, x, y]);
+      if (wakeOnInput !== null) {
+        wakeOnInput();
+      }
     }
   }
 
@@ -174,16 +234,15 @@ var morvanePage = (() => {
 
   function listen() {
     const options = {signal: listening.signal};
-    // No destructuring in for-of: emscripten 3.1.6's minifier drops it.
-    for (const type of Object.keys(pageListeners)) {
-      document.addEventListener(type, pageListeners[type], options);
-    }
-    for (const type of Object.keys(canvasListeners)) {
-      canvas.addEventListener(type, canvasListeners[type], options);
-    }
-    const buttons = document.getElementById('typing-buttons');
-    for (const type of Object.keys(buttonListeners)) {
-      buttons.addEventListener(type, buttonListeners[type], options);
+    const targets = [
+      [document, pageListeners],
+      [canvas, canvasListeners],
+      [document.getElementById('typing-buttons'), buttonListeners],
+    ];
+    for (const [target, listeners] of targets) {
+      for (const type of Object.keys(listeners)) {
+        target.addEventListener(type, listeners[type], options);
+      }
     }
   }
 
@@ -205,71 +264,173 @@ var morvanePage = (() => {
     intervals.sort((a, b) => a - b);
     refreshMs = intervals[intervals.length >> 1];
   }
-
-  // ---------------------------------------------------------------- pictures
-  // Each picture is decoded once, off the page's thread, and kept: drawing a
-  // kept one costs a copy, decoding it again a great deal more.
-  const decoded = new Map();
-
-  function decodedPicture(address, size, name) {
-    let picture = decoded.get(name);
-    if (picture === undefined) {
-      const bytes = HEAPU8.slice(address, address + size);
-      picture = createImageBitmap(new Blob([bytes], {type: 'image/jpeg'}))
-          .catch(() => { fail(`${name} does not decode`); });
-      decoded.set(name, picture);
-    }
-    return picture;
-  }
-
-  function stopTakingInput(state, text) {
-    status.state = state;
-    listening.abort();
-    inputs.length = 0;
-    taken = 0;
-    notice.textContent = text;
-    notice.hidden = false;
-  }
-
-  function fail(message) {
-    if (failure === null) {
-      failure = message;
-      announceFailure();
-    }
-    if (status.state === 'loading') {
-      stopTakingInput('failed', `Morvane stopped: it could not be loaded (${message})`);
-    } else if (status.state === 'running') {
-      stopTakingInput('failed', `Morvane stopped: ${message}`);
-    }
-  }
-
   addEventListener('visibilitychange', () => {
     if (document.visibilityState === 'visible') {
       measureRefresh();
     }
   });
 
-  return {
+  // A turn for the browser: the input that waits is dispatched before it ends.
+  const turnChannel = new MessageChannel();
+  const turns = [];
+  turnChannel.port1.onmessage = () => turns.shift()();
+  const browserTurn = () => new Promise((resolve) => {
+    turns.push(resolve);
+    turnChannel.port2.postMessage(null);
+  });
+
+  // ---------------------------------------------------------------- pictures
+  // All 24 in one file, frame 0 first. Each is taken as soon as its bytes are
+  // in and decoded at once, off the page's thread, and kept decoded: drawing a
+  // kept picture costs a copy, decoding it again a great deal more.
+  const frameName = (index) => `frame${String(index).padStart(2, '0')}`;
+  const arrivals = pictureSizes.map(() => {
+    let arrive;
+    const arrived = new Promise((resolve) => { arrive = resolve; });
+    return {arrived, arrive};
+  });
+  const decoded = arrivals.map(({arrived}, index) => arrived.then(
+      (bytes) => createImageBitmap(new Blob([bytes], {type: 'image/jpeg'})).catch(() => {
+        failWith(kSay.damaged(frameName(index)));
+      })));
+  let pictureBytesIn = 0;
+
+  async function fetchPictures() {
+    const response = await fetchFile(files.pictures);
+    const whole = new Uint8Array(pictureSizes.reduce((sum, size) => sum + size, 0));
+    let received = 0;
+    let next = 0;
+    let end = pictureSizes[0];
+    const takeArrived = () => {
+      while (next < pictureSizes.length && received >= end) {
+        arrivals[next].arrive(whole.subarray(end - pictureSizes[next], end));
+        end += pictureSizes[++next] || 0;
+      }
+    };
+    const reader = response.body.getReader();
+    for (;;) {
+      const {done, value} = await reader.read();
+      if (done) {
+        break;
+      }
+      whole.set(value.subarray(0, whole.length - received), received);
+      received = Math.min(whole.length, received + value.length);
+      pictureBytesIn = received;
+      showProgress();
+      takeArrived();
+    }
+    if (next < pictureSizes.length) {
+      failWith(kSay.damaged(frameName(next)));
+    }
+  }
+
+  // ----------------------------------------------------------------- loading
+  let programBytesIn = 0;
+
+  function showProgress() {
+    if (status.picture !== null || failure !== null) {
+      return;
+    }
+    const total = wasmSize + pictureSizes[0];
+    const done = programBytesIn + Math.min(pictureBytesIn, pictureSizes[0]);
+    loading.textContent = `${kSay.loading} ${Math.floor(100 * done / total)} %`;
+  }
+
+  // A file of the page, or the failure that says why it could not be had.
+  async function fetchFile(name) {
+    let response;
+    try {
+      response = await fetch(name);
+    } catch {
+      failWith(kSay.offline);
+      return new Promise(() => {});
+    }
+    if (!response.ok) {
+      failWith(kSay.missing(name));
+      return new Promise(() => {});
+    }
+    return response;
+  }
+
+  let policyBlockedWebAssembly = false;
+  addEventListener('securitypolicyviolation', (event) => {
+    if (event.blockedURI === 'wasm-eval' || /wasm/.test(event.sample)) {
+      policyBlockedWebAssembly = true;
+    }
+  });
+
+  async function instantiateProgram(imports) {
+    const response = await fetchFile(files.wasm);
+    try {
+      const bytes = await response.arrayBuffer();
+      programBytesIn = wasmSize;
+      showProgress();
+      return await WebAssembly.instantiate(bytes, imports);
+    } catch (error) {
+      // A program and a script that do not fit: imports missing, or of other types.
+      if (error instanceof WebAssembly.LinkError || error instanceof TypeError) {
+        failWith(kSay.otherVersion);
+      } else if (policyBlockedWebAssembly || /unsafe-eval|Content.Security/i.test(error)) {
+        failWith(kSay.blocked);
+      } else {
+        failWith(kSay.stopped(String(error)));
+      }
+      return new Promise(() => {});
+    }
+  }
+
+  // The program's script sets itself up on what it finds here.
+  globalThis.Module = {
+    instantiateWasm(imports, receive) {
+      instantiateProgram(imports).then(({instance, module}) => receive(instance, module));
+      return {};
+    },
+    onAbort: (what) => failWith(kSay.stopped(String(what))),
+    print: (text) => console.log(text),
+    printErr: (text) => console.warn(text),
+  };
+
+  // ------------------------------------------------ the window's side of it
+  globalThis.morvanePage = {
     open(caption, width, height) {
       document.title = caption.replace(/ {2,}/g, (run) => '\u00a0'.repeat(run.length));
       canvas.width = width;
       canvas.height = height;
-      listen();
-      status.state = 'running';
-      measureRefresh();
+      if (failure === null) {
+        listen();
+        status.state = 'running';
+        measureRefresh();
+      }
     },
 
     refreshRate() {
       return 1000 / refreshMs;
     },
 
+    // Resolves once picture `index` has arrived, true, or input waits for
+    // the program, false; either after the browser has had a turn, in which
+    // the input that waits reaches the page. True once the page has failed.
+    async takePicture(index) {
+      let arrived = true;
+      if (inputs.length === taken) {
+        const inputCame = new Promise((resolve) => { wakeOnInput = () => resolve(false); });
+        arrived = await orFailure(Promise.race([arrivals[index].arrived.then(() => true),
+                                                inputCame]));
+        wakeOnInput = null;
+      } else {
+        arrived = false;
+      }
+      await orFailure(browserTurn());
+      return arrived !== false || failure !== null;
+    },
+
     // Draws the picture in the first display frame that starts `earliestMs`
     // from now or later, once it is decoded. A picture already on the canvas
     // is not drawn again, but the pass still waits for its frame.
-    async present(address, size, name, earliestMs) {
+    async present(name, earliestMs) {
       status.shown = name;
       const earliest = performance.now() + earliestMs;
-      const picture = await orFailure(decodedPicture(address, size, name));
+      const picture = await orFailure(decoded[Number(name.slice(-2))]);
       for (;;) {
         const frame = await orFailure(nextFrame());
         if (failure !== null) {
@@ -283,24 +444,30 @@ var morvanePage = (() => {
         context.drawImage(picture, 0, 0);
         if (status.picture === null) {
           performance.mark('morvane-first-picture');
+          loading.hidden = true;
+          registerServiceWorker();
         }
         status.picture = name;
       }
     },
 
     // Called once at the start of each event pass.
-    pendingInputs() {
+    eventPass() {
       ++status.passes;
+    },
+
+    pendingInputs() {
       return inputs.length - taken;
     },
 
-    takeInput(address) {
+    // The oldest input not yet taken: kind, character code, x, y.
+    takeInput() {
       const input = inputs[taken++];
-      HEAP32.set(input, address >> 2);
       if (taken === inputs.length) {
         inputs.length = 0;
         taken = 0;
       }
+      return input;
     },
 
     // One timer; in a hidden tab the browser may run it late, which the
@@ -314,27 +481,44 @@ var morvanePage = (() => {
     },
 
     end() {
-      stopTakingInput('ended', kEndedText);
+      stop('ended', kSay.ended);
     },
 
-    fail,
-    isOwnError,
+    fail(message) {
+      failWith(kSay.stopped(message));
+    },
   };
-})();
 
-// Whatever goes wrong with the program or this script, the page says so and
-// the program ends; errors of other scripts are left to the browser's console.
-Module.onAbort = (what) => morvanePage.fail(String(what));
-addEventListener('error', (event) => {
-  if (morvanePage.isOwnError(event.error, event.filename)) {
-    morvanePage.fail(String(event.error ?? event.message));
+  // Kept for offline use and installable as an app, once the page has shown
+  // its first picture: the caching does not compete with loading.
+  function registerServiceWorker() {
+    if ('serviceWorker' in navigator) {
+      navigator.serviceWorker.register('service-worker.js').catch(() => {});
+    }
   }
-});
-addEventListener('unhandledrejection', (event) => {
-  if (morvanePage.isOwnError(event.reason, '')) {
-    morvanePage.fail(String(event.reason));
+
+  // ------------------------------------------------------------------ start
+  // Whatever goes wrong with the program or the page's scripts, the page says
+  // so and the program ends; errors of other scripts are left to the console.
+  addEventListener('error', (event) => {
+    if (event.target instanceof HTMLScriptElement && event.target.id === 'program') {
+      failWith(kSay.missing(files.program));
+    } else if (event.target === window && isOwnError(event.error, event.filename)) {
+      failWith(kSay.stopped(String(event.error || event.message)));
+    }
+  }, true);
+  addEventListener('unhandledrejection', (event) => {
+    if (isOwnError(event.reason, '')) {
+      failWith(kSay.stopped(String(event.reason)));
+    }
+  });
+
+  if (getComputedStyle(document.documentElement).getPropertyValue('--page-style').trim() === '') {
+    failWith(kSay.missing(script.dataset.style));
+  } else if (typeof WebAssembly !== 'object') {
+    failWith(kSay.noWebAssembly);
+  } else {
+    loading.textContent = kSay.loading;
+    fetchPictures().catch(() => failWith(kSay.offline));
   }
-});
-if (typeof WebAssembly !== 'object') {
-  morvanePage.fail('this browser does not run WebAssembly');
-}
+})();

@@ -11,10 +11,17 @@
 //            page: 60, 120 or 144 Hz alike. A hidden tab gets no frames, so
 //            the loop rests there until the page is shown again and carries
 //            on from where it was, at the pace's schedule from then on.
+// 2026-12-13 The pictures travel beside the program, in one file that the
+//            page fetches with it, frame 0 first, so that the program is small
+//            and the first picture comes with it; the window finds each picture
+//            by its name. Each pass of the start-up waits for the next picture
+//            to arrive, giving the browser its turn, and hands over the input
+//            that comes meanwhile as it comes: on a slow link Esc and a
+//            double-click end the start-up as they do on the desktop.
 // 2026-12-13 The browser decodes JPEG itself, off the page's thread
-//            (createImageBitmap); the page keeps each picture decoded. A
-//            picture that does not decode is reported by the page and ends
-//            the program at its next step.
+//            (createImageBitmap); the page decodes each picture as it arrives
+//            and keeps it. A picture that does not decode is reported by the
+//            page and ends the program at its next step.
 // 2026-12-13 document.title collapses runs of spaces: the caption's runs
 //            become no-break spaces.
 // 2026-12-13 A key with Ctrl, Alt or Meta belongs to the browser (reload,
@@ -69,9 +76,9 @@ EM_JS(double, page_refresh_rate, (), {
 
 // Resolves once the picture is on the canvas in the first display frame that
 // starts `earliestMilliseconds` from now or later, or at once when the page has failed.
-EM_ASYNC_JS(void, page_present, (const unsigned char* bytes, std::size_t size, const char* name,
-                                 std::size_t nameSize, double earliestMilliseconds), {
-  await morvanePage.present(bytes, size, UTF8ToString(name, nameSize), earliestMilliseconds);
+EM_ASYNC_JS(void, page_present, (const char* name, std::size_t nameSize,
+                                 double earliestMilliseconds), {
+  await morvanePage.present(UTF8ToString(name, nameSize), earliestMilliseconds);
 });
 
 EM_JS(int, page_pending_inputs, (), {
@@ -79,7 +86,17 @@ EM_JS(int, page_pending_inputs, (), {
 });
 
 EM_JS(void, page_take_input, (PageInput* input), {
-  morvanePage.takeInput(input);
+  HEAP32.set(morvanePage.takeInput(), input >> 2);
+});
+
+EM_JS(void, page_event_pass, (), {
+  morvanePage.eventPass();
+});
+
+// After the browser has had a turn: 1 once picture `index` has arrived (or
+// the page has failed), 0 when input came first.
+EM_ASYNC_JS(int, page_take_picture, (int index), {
+  return await morvanePage.takePicture(index) ? 1 : 0;
 });
 
 // Resolves after `milliseconds`, or at once when the page has failed.
@@ -117,12 +134,25 @@ void WebWindow::showPicture(const EncodedPicture& picture) {
   // A display frame's time is when it starts, which may lie up to half a
   // refresh either side of the turn counted here.
   const auto earliest = Milliseconds(turn - now) - Milliseconds(pacer_.refresh()) / 2;
-  page_present(picture.jpeg.data(), picture.jpeg.size(), picture.name.data(), picture.name.size(),
-               earliest.count());
+  page_present(picture.name.data(), picture.name.size(), earliest.count());
   throwIfThePageFailed();
 }
 
 void WebWindow::processPendingEvents() {
+  page_event_pass();
+  // Before the loop's first pause, each pass follows the taking of the next
+  // picture, which the page may still be fetching: input that comes
+  // meanwhile is handed over as it comes, so that a quit ends the wait.
+  if (startingUp_) {
+    ++picturesTaken_;
+    while (page_take_picture(picturesTaken_) == 0) {
+      handOverPageInput();
+    }
+  }
+  handOverPageInput();
+}
+
+void WebWindow::handOverPageInput() {
   throwIfThePageFailed();
   for (int pending = page_pending_inputs(); pending > 0; --pending) {
     PageInput input{};
@@ -134,6 +164,7 @@ void WebWindow::processPendingEvents() {
 }
 
 void WebWindow::pauseUntil(Clock::TimePoint deadline) {
+  startingUp_ = false;
   // A timer may fire a little early by the program's clock; it is set again for the rest.
   for (auto left = deadline - clock_.now(); left > Clock::Duration::zero();
        left = deadline - clock_.now()) {

@@ -24,11 +24,14 @@ class WebWindow final : public Window {
   [[noreturn]] void quit() override;
 
  private:
+  void handOverPageInput();
   void throwIfThePageFailed() const;
 
   const Clock& clock_;
   EventHandlers* handlers_ = nullptr;
   PresentationPacer pacer_{60};
+  bool startingUp_ = true;
+  int picturesTaken_ = 0;
   PendingInputQueue pending_;
 };
 

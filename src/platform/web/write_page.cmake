@@ -1,0 +1,81 @@
+# Writes the web page's folder: each file the page loads named by the first 12
+# hex digits of its content's SHA-256, and index.html, the manifest and the
+# service worker naming them. Files of an earlier build are removed.
+# Usage: cmake -D PAGE_DIR=... -D SOURCE_DIR=... -D PROGRAM=morvane.js -D WASM=morvane.wasm
+#              -D "PICTURES=frame00.jpg;..." -D "ICONS=morvane-16.png;..." -D VERSION=1.00
+#              -P write_page.cmake
+foreach(input PAGE_DIR SOURCE_DIR PROGRAM WASM PICTURES ICONS VERSION)
+  if(NOT DEFINED ${input})
+    message(FATAL_ERROR "write_page: ${input} is not given")
+  endif()
+endforeach()
+
+set(stage ${PAGE_DIR}.new)
+file(REMOVE_RECURSE ${stage})
+file(MAKE_DIRECTORY ${stage})
+
+# Copies `source` into the page as stem.<hash>.extension and sets `variable` to that name.
+function(add_hashed variable source stem extension)
+  file(SHA256 ${source} hash)
+  string(SUBSTRING ${hash} 0 12 hash)
+  set(name ${stem}.${hash}.${extension})
+  file(COPY_FILE ${source} ${stage}/${name})
+  set(${variable} ${name} PARENT_SCOPE)
+  set_property(GLOBAL APPEND PROPERTY page_files ${name})
+endfunction()
+
+# The 24 pictures in one file, frame 0 first, and the size of each, so that
+# the page can take each one as soon as its bytes are in.
+set(pictures_file ${stage}/pictures.tmp)
+execute_process(COMMAND ${CMAKE_COMMAND} -E cat ${PICTURES} OUTPUT_FILE ${pictures_file}
+  COMMAND_ERROR_IS_FATAL ANY)
+set(PICTURE_SIZES "")
+foreach(picture IN LISTS PICTURES)
+  file(SIZE ${picture} size)
+  string(APPEND PICTURE_SIZES " ${size}")
+endforeach()
+string(STRIP "${PICTURE_SIZES}" PICTURE_SIZES)
+add_hashed(PICTURES_FILE ${pictures_file} pictures bin)
+file(REMOVE ${pictures_file})
+
+add_hashed(PROGRAM_SCRIPT ${PROGRAM} morvane js)
+add_hashed(PROGRAM_WASM ${WASM} morvane wasm)
+add_hashed(PAGE_SCRIPT ${SOURCE_DIR}/page.js page js)
+add_hashed(PAGE_STYLE ${SOURCE_DIR}/page.css page css)
+file(SIZE ${WASM} PROGRAM_WASM_SIZE)
+
+# The icons, as the manifest lists them for launchers and the page for its tab.
+set(MANIFEST_ICONS "")
+foreach(icon IN LISTS ICONS)
+  string(REGEX MATCH "([0-9]+)\\.png$" _ ${icon})
+  set(size ${CMAKE_MATCH_1})
+  add_hashed(icon_name ${icon} morvane-${size} png)
+  set(ICON_${size} ${icon_name})
+  if(MANIFEST_ICONS)
+    string(APPEND MANIFEST_ICONS ",\n")
+  endif()
+  string(APPEND MANIFEST_ICONS
+    "    {\"src\": \"${icon_name}\", \"sizes\": \"${size}x${size}\", \"type\": \"image/png\"}")
+endforeach()
+configure_file(${SOURCE_DIR}/manifest.webmanifest.in ${stage}/manifest.tmp @ONLY)
+add_hashed(MANIFEST ${stage}/manifest.tmp manifest webmanifest)
+file(REMOVE ${stage}/manifest.tmp)
+
+configure_file(${SOURCE_DIR}/index.html.in ${stage}/index.html @ONLY)
+
+# The service worker keeps index.html and every hashed file; its cache is
+# named by a hash of them all, so that an update replaces the cache whole.
+get_property(page_files GLOBAL PROPERTY page_files)
+list(SORT page_files)
+list(PREPEND page_files ./)
+set(OFFLINE_FILES "")
+foreach(name IN LISTS page_files)
+  string(APPEND OFFLINE_FILES "  '${name}',\n")
+endforeach()
+file(SHA256 ${stage}/index.html index_hash)
+string(SHA256 CACHE_VERSION "${page_files}${index_hash}")
+string(SUBSTRING ${CACHE_VERSION} 0 12 CACHE_VERSION)
+configure_file(${SOURCE_DIR}/service-worker.js.in ${stage}/service-worker.js @ONLY)
+
+file(REMOVE_RECURSE ${PAGE_DIR})
+file(RENAME ${stage} ${PAGE_DIR})

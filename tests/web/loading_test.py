@@ -1,0 +1,178 @@
+"""How the page loads, as a static host serves it and as hosts and browsers fail it: each way
+it can fail has its own sentence, and the program takes its pictures as they arrive."""
+
+import os
+import re
+import time
+import unittest
+
+from selenium.webdriver.common.keys import Keys
+
+from page_test import ENDED_TEXT, SessionTest
+
+SAY_MISSING = ('Part of this page is missing on the site ({}). Reload the page; if that does not '
+               'help, the site is being updated or is broken.')
+SAY_OTHER_VERSION = ('The parts of this page come from two versions of Morvane. Reload the page '
+                     'to get matching ones.')
+SAY_NO_WEBASSEMBLY = ('This browser cannot run Morvane: it does not run WebAssembly. A newer '
+                      'browser, or one with WebAssembly turned on, can.')
+SAY_BLOCKED = ("This site's security settings keep Morvane from running: its Content-Security-"
+               "Policy must allow 'wasm-unsafe-eval' for scripts.")
+SAY_DAMAGED = ('A picture of Morvane is damaged (frame00). Reload the page; if that does not '
+               "help, the site's copy is broken.")
+SAY_NO_SCRIPT = ('Morvane needs JavaScript, which this browser has turned off. Turn it on for this '
+                 'site and reload the page.')
+STRICT_POLICY = "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'"
+
+# The page's files by what they are; all but index.html are named by their content.
+FILES = {
+    'the program\'s script': r'morvane\.[0-9a-f]{12}\.js',
+    'the program': r'morvane\.[0-9a-f]{12}\.wasm',
+    'the pictures': r'pictures\.[0-9a-f]{12}\.bin',
+    'the page\'s style': r'page\.[0-9a-f]{12}\.css',
+    'the page\'s script': r'page\.[0-9a-f]{12}\.js',
+}
+
+
+def without(pattern):
+    return lambda name, body: None if re.fullmatch(pattern, name) else body
+
+
+def another_version(name, body):
+    """The program with its first import renamed, as a program built from other source would
+    ask the script for what it does not have."""
+    if not name.endswith('.wasm'):
+        return body
+    assert body.count(b'\x01a\x01a\x00') >= 1, 'the program imports nothing by that name'
+    return body.replace(b'\x01a\x01a\x00', b'\x01a\x01~\x00', 1)
+
+
+def damaged_frame_0(name, body):
+    """The pictures with frame 0's start marker wiped out."""
+    return b'\0\0' + body[2:] if name.startswith('pictures.') else body
+
+
+class LoadingTest(SessionTest):
+    def setUp(self):
+        self.page.server.reset()
+        self.page.forget_the_site()
+
+    def open_expecting(self, sentence):
+        self.page.open(until_started=False)
+        self.expect_ended(sentence)
+        self.assertEqual(self.page.status()['state'], 'failed')
+        self.assertEqual(self.page.drawings(), [], 'a picture was drawn all the same')
+
+    def expect_playing(self):
+        """Frame 0, then frame 1, each as decoded here, and no failure."""
+        self.page.open()
+        self.page.wait_for_drawing_of(1)
+        self.assertEqual([frame for _, frame in self.page.drawings()][:2], [0, 1])
+        self.assertEqual(self.page.status()['state'], 'running')
+        self.assertTrue(self.page.script('return document.getElementById("notice").hidden'))
+
+    def test_each_file_missing_or_unfit_is_named_in_plain_words(self):
+        names = os.listdir(self.page.server.page_dir)
+        for what, pattern in FILES.items():
+            if what == 'the page\'s script':
+                continue  # nothing of the page runs then: see below
+            with self.subTest(missing=what):
+                self.page.server.rewrite = without(pattern)
+                name = next(n for n in names if re.fullmatch(pattern, n))
+                self.open_expecting(SAY_MISSING.format(name))
+        for rewrite, sentence in ((another_version, SAY_OTHER_VERSION),
+                                  (damaged_frame_0, SAY_DAMAGED)):
+            with self.subTest(rewrite.__name__):
+                self.page.server.rewrite = rewrite
+                self.open_expecting(sentence)
+
+    def test_without_the_pages_script_the_page_says_to_reload_it(self):
+        self.page.server.rewrite = without(FILES['the page\'s script'])
+        self.page.driver.get(self.page.server.url)
+        stuck = ('const s = document.querySelector("#loading .stuck");'
+                 'return getComputedStyle(s).visibility === "visible" &&'
+                 ' document.getElementById("loading").innerText')
+        said = self.page.wait_for(lambda: self.page.script(stuck), 'the loading notice to give up')
+        self.assertIn('did not arrive: reload it', said)
+
+    def test_a_browser_without_webassembly_or_a_policy_against_it_is_told_so(self):
+        self.page.server.extra['no-webassembly.js'] = b'delete globalThis.WebAssembly;'
+        self.page.server.rewrite = lambda name, body: body.replace(
+            b'<head>', b'<head><script src="no-webassembly.js"></script>') \
+            if name == 'index.html' else body
+        self.open_expecting(SAY_NO_WEBASSEMBLY)
+
+        self.page.server.reset()
+        self.page.forget_the_site()
+        self.page.server.headers['Content-Security-Policy'] = "default-src 'self'"
+        self.open_expecting(SAY_BLOCKED)
+
+    def test_javascript_turned_off_is_told_so(self):
+        self.page.driver.execute_cdp_cmd('Emulation.setScriptExecutionDisabled', {'value': True})
+        self.addCleanup(self.page.driver.execute_cdp_cmd, 'Emulation.setScriptExecutionDisabled',
+                        {'value': False})
+        self.page.driver.get(self.page.server.url)
+        said = self.page.driver.find_element('css selector', 'noscript p').text
+        self.assertEqual(' '.join(said.split()), SAY_NO_SCRIPT)
+        self.assertFalse(self.page.driver.find_element('id', 'loading').is_displayed())
+
+    def test_a_strict_host_and_a_sub_path_serve_it_as_it_is(self):
+        for prefix, headers in (('/', {'Content-Security-Policy': STRICT_POLICY}),
+                                ('/some/where/morvane/', {})):
+            with self.subTest(prefix=prefix, headers=headers):
+                self.page.server.prefix = prefix
+                self.page.server.headers = headers
+                self.addCleanup(setattr, self.page.server, 'prefix', '/')
+                self.expect_playing()
+                violations = self.page.script('return testWatch.violations')
+                self.assertEqual(violations, [], 'the policy blocked part of the page')
+
+    def test_opens_again_without_a_network_after_one_visit(self):
+        self.expect_playing()
+        # Every file but the service worker itself, index.html as the folder.
+        files = len(os.listdir(self.page.server.page_dir)) - 1
+        self.page.wait_for(lambda: self.page.script(
+            'return caches.keys().then(async (names) => names.length === 1 &&'
+            f' (await (await caches.open(names[0])).keys()).length === {files})'),
+            'the page to be kept for offline use')
+        self.page.server.refuse = True
+        self.expect_playing()
+
+
+class StartUpTest(SessionTest):
+    """The start-up passes take the pictures as they arrive: with all but frame 0 held back,
+    they last, and a quit made during them ends the program before frame 1."""
+
+    def setUp(self):
+        self.addCleanup(self.page.server.release)
+
+    def hold_pictures_after_frame_0(self):
+        self.page.server.reset()
+        self.page.forget_the_site()
+        with open(os.path.join(os.environ['MORVANE_FRAMES_DIR'], 'frame00.jpg'), 'rb') as frame:
+            self.page.server.hold = ('pictures.', len(frame.read()))
+        self.page.open(until_started=False)
+        self.page.wait_for_drawing_of(0)
+
+    def test_a_quit_during_the_start_up_passes_ends_the_program_before_frame_1(self):
+        for quit in ('Esc', 'double-click'):
+            with self.subTest(quit=quit):
+                self.hold_pictures_after_frame_0()
+                if quit == 'Esc':
+                    self.page.type(Keys.ESCAPE)
+                else:
+                    actions = self.page.actions()
+                    actions.pointer_action.move_to_location(*self.page.viewport_point(500, 300))
+                    actions.pointer_action.pointer_down().pointer_up().pause(0.15)
+                    actions.pointer_action.pointer_down().pointer_up()
+                    actions.perform()
+                self.expect_ended(ENDED_TEXT)
+                self.assertLess(self.page.status()['passes'], 23)
+                self.page.server.release()
+                time.sleep(0.5)
+                self.assertEqual([frame for _, frame in self.page.drawings()], [0])
+        self.page.forget_the_site()
+
+
+if __name__ == '__main__':
+    unittest.main()

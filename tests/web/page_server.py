@@ -1,0 +1,104 @@
+"""The tests' own static host for the page: its folder on 127.0.0.1, served as any host would
+serve it, or as a test makes it misbehave: a file changed or missing, extra headers, a sub-path,
+a file held back after its first bytes, or no answer at all."""
+
+import http.server
+import mimetypes
+import os
+import threading
+
+# Python's table lacks the manifest's type before 3.13.
+mimetypes.add_type('application/manifest+json', '.webmanifest')
+mimetypes.add_type('application/wasm', '.wasm')
+
+
+class PageServer:
+    """Serves `page_dir` at `url` (which ends in `prefix`). A test may set, between page loads:
+    rewrite(name, body) -> body, or None for a file the host does not have; headers, added to
+    every answer; extra, files of the test's own by name; hold, (name prefix, byte count): that
+    many bytes of the file are sent at once and the rest once `release()` is called; refuse, to
+    close every connection unanswered, as when the network is gone."""
+
+    def __init__(self, page_dir, prefix='/'):
+        self.page_dir = page_dir
+        self.prefix = prefix
+        self.rewrite = None
+        self.headers = {}
+        self.extra = {}
+        self.hold = None
+        self.refuse = False
+        self._released = threading.Event()
+        server = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def log_message(self, *args):
+                pass
+
+            def do_GET(self):
+                server._answer(self)
+
+        self._server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), Handler)
+        self._server.daemon_threads = True
+        self.origin = f'http://127.0.0.1:{self._server.server_port}'
+        threading.Thread(target=self._server.serve_forever, daemon=True).start()
+
+    @property
+    def url(self):
+        return self.origin + self.prefix
+
+    def reset(self):
+        self.rewrite = None
+        self.headers = {}
+        self.extra = {}
+        self.hold = None
+        self.refuse = False
+        self.release()
+        self._released.clear()
+
+    def release(self):
+        self._released.set()
+
+    def close(self):
+        self.release()
+        self._server.shutdown()
+        self._server.server_close()
+
+    def _body(self, name):
+        if name in self.extra:
+            return self.extra[name]
+        path = os.path.join(self.page_dir, name)
+        if not os.path.isfile(path):
+            return None
+        with open(path, 'rb') as file:
+            body = file.read()
+        return self.rewrite(name, body) if self.rewrite else body
+
+    def _answer(self, request):
+        if self.refuse:
+            request.close_connection = True
+            return
+        path = request.path.split('?')[0]
+        name = path[len(self.prefix):] if path.startswith(self.prefix) else None
+        body = None if name is None else self._body(name or 'index.html')
+        if body is None:
+            request.send_error(404)
+            return
+        request.send_response(200)
+        request.send_header('Content-Type',
+                            mimetypes.guess_type(name or 'index.html')[0] or
+                            'application/octet-stream')
+        request.send_header('Content-Length', str(len(body)))
+        request.send_header('Cache-Control', 'no-store')
+        for header, value in self.headers.items():
+            request.send_header(header, value)
+        request.end_headers()
+        held = self.hold is not None and (name or '').startswith(self.hold[0])
+        first = self.hold[1] if held else len(body)
+        try:
+            request.wfile.write(body[:first])
+            request.wfile.flush()
+            if held:
+                self._released.wait(60)
+                request.wfile.write(body[first:])
+        except (BrokenPipeError, ConnectionResetError):
+            pass  # the browser went away: a page closed or reloaded meanwhile

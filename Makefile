@@ -50,7 +50,8 @@ test:
 # build-package/morvane-<version>-windows-x86.zip when `make windows` has built the Windows program;
 # and build-package/morvane-<version>-web.zip when `make web` has built the web page; and
 # build-package/SHA256SUMS, their checksums. CPack dates every file in the .deb SOURCE_DATE_EPOCH,
-# as the zip scripts do theirs.
+# as the zip scripts do theirs; it gives the package's folders and its ar members the modes they
+# have on disk, hence umask 022.
 DEB_FLAGS := DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
 package:
 	tools/install-deps.sh build package
@@ -58,7 +59,7 @@ package:
 	cmake -S . -B build-package -DMORVANE_BUILD_TESTS=OFF -DCMAKE_BUILD_TYPE=Release \
 	  -DCMAKE_CXX_FLAGS="$$($(DEB_FLAGS) CXXFLAGS) $$($(DEB_FLAGS) CPPFLAGS)" \
 	  -DCMAKE_EXE_LINKER_FLAGS="$$($(DEB_FLAGS) LDFLAGS)"
-	cmake --build build-package -j $(JOBS) --target package windows_zip web_zip
+	umask 022 && cmake --build build-package -j $(JOBS) --target package windows_zip web_zip
 	cd build-package && find . -maxdepth 1 \( -name '*.deb' -o -name '*.zip' \) -printf '%f\n' | \
 	  LC_ALL=C sort | xargs sha256sum >SHA256SUMS
 

@@ -13,7 +13,8 @@ source "$(dirname "$0")/checks.sh"
 
 # 2023-11-14 22:13:20 UTC.
 export SOURCE_DATE_EPOCH=1700000000
-cpack -G DEB --config "$build/CPackConfig.cmake" -B "$tmp/cpack" >"$tmp/cpack.log" 2>&1 ||
+# Under make package's umask, which gives the package's folders their modes.
+(umask 022 && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$tmp/cpack") >"$tmp/cpack.log" 2>&1 ||
   { cat "$tmp/cpack.log" >&2; exit 1; }
 deb=$tmp/cpack/morvane_${version}_amd64.deb
 [ -f "$deb" ] || { ls "$tmp/cpack" >&2; echo "FAIL: no $(basename "$deb")" >&2; exit 1; }

@@ -2,7 +2,8 @@
 # Compares what two builds of one commit made, byte for byte: the Debian package, the zips and
 # their SHA256SUMS, both Windows programs and every file of the web page. Names each artefact that
 # differs, missing from one build or made by only one, with the first byte that differs; then
-# diffoscope, where installed, shows the first difference in detail. Status 1 on any difference.
+# diffoscope, where installed, shows the first difference in detail. Ends on a line that counts
+# the artefacts alike and those not; status 1 on any difference.
 # Usage: compare-builds.sh FIRST_SOURCE_TREE SECOND_SOURCE_TREE
 set -euo pipefail
 first=$1
@@ -17,6 +18,7 @@ artefacts() {
   } 2>/dev/null | LC_ALL=C sort)
 }
 
+same=0
 differences=0
 differs() {
   echo "check-reproducible: $*" >&2
@@ -24,7 +26,6 @@ differs() {
 }
 
 # What every build makes: comparing two builds that both lack it would prove nothing.
-listed=$(artefacts "$first")
 for pattern in 'build-package/*.deb' 'build-package/*-windows-x86.zip' 'build-package/*-web.zip' \
   build-package/SHA256SUMS build-windows/i686/morvane.exe build-windows/x86_64/morvane.exe \
   build-web/index.html 'build-web/*.wasm'; do
@@ -39,16 +40,16 @@ while read -r path; do
     differs "$path: made by the first build only"
   elif ! where=$(cmp -- "$first/$path" "$second/$path" 2>&1); then
     differs "$path differs: ${where#*differ: }"
-    first_different=${first_different:-$path}
+    # The checksums differ whenever a package does: the package is what to look into.
+    [ "$path" = build-package/SHA256SUMS ] || first_different=${first_different:-$path}
+  else
+    same=$((same + 1))
   fi
 done < <(LC_ALL=C sort -u <(artefacts "$first") <(artefacts "$second"))
 
-if [ "$differences" -eq 0 ]; then
-  echo "check-reproducible: the two builds made the same $(wc -l <<<"$listed") files, byte for byte"
-  exit 0
-fi
 if [ -n "${first_different:-}" ] && command -v diffoscope >/dev/null; then
   diffoscope -- "$first/$first_different" "$second/$first_different" >&2 || true
 fi
-echo "check-reproducible: $differences difference(s)" >&2
-exit 1
+# Each artefact counts as a test: passed when both builds made it the same.
+echo "artefacts: $same passed, $differences failed"
+[ "$differences" -eq 0 ]

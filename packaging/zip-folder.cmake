@@ -5,7 +5,7 @@
 # its mode to 644 (755 for what may be run) and its owner to none.
 function(zip_folder zip)
   if(NOT "$ENV{SOURCE_DATE_EPOCH}" MATCHES "^[0-9]+$")
-    message(FATAL_ERROR "zip: SOURCE_DATE_EPOCH is '$ENV{SOURCE_DATE_EPOCH}', not seconds since "
+    message(FATAL_ERROR "zip-folder: SOURCE_DATE_EPOCH is '$ENV{SOURCE_DATE_EPOCH}', not seconds since "
       "1970 (make package sets it)")
   endif()
   find_program(STRIP_NONDETERMINISM strip-nondeterminism REQUIRED)

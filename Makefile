@@ -5,7 +5,21 @@ CMAKE_TEST_FLAGS := -DMORVANE_WERROR=ON -DMORVANE_BUILD_TESTS=ON
 # Seconds that make fuzz and make soak run for.
 DURATION ?= 600
 
-.PHONY: run build test windows web run-web package bench bench-windows bench-web frames icons fuzz soak format clean
+# The time that every file inside the packages carries, so that two builds of one commit are the
+# same bytes: SOURCE_DATE_EPOCH when given, else the last commit's time, or in a source tree
+# without git noon UTC on the release day that packaging/CMakeLists.txt names.
+ifndef SOURCE_DATE_EPOCH
+  ifneq ($(wildcard .git),)
+    SOURCE_DATE_EPOCH := $(shell git log -1 --format=%ct)
+  else
+    SOURCE_DATE_EPOCH := $(shell date -u +%s -d \
+      "$$(sed -n 's/^set(MORVANE_RELEASE_DATE \(.*\))$$/\1/p' packaging/CMakeLists.txt) 12:00")
+  endif
+endif
+export SOURCE_DATE_EPOCH
+
+.PHONY: run build test windows web run-web package check-reproducible bench bench-windows bench-web \
+  frames icons fuzz soak format clean
 
 run: build
 	./build/morvane
@@ -34,14 +48,25 @@ test:
 
 # build-package/morvane_<version>_amd64.deb, built with all of Debian's hardening flags;
 # build-package/morvane-<version>-windows-x86.zip when `make windows` has built the Windows program;
-# and build-package/morvane-<version>-web.zip when `make web` has built the web page.
+# and build-package/morvane-<version>-web.zip when `make web` has built the web page; and
+# build-package/SHA256SUMS, their checksums. CPack dates every file in the .deb SOURCE_DATE_EPOCH,
+# as the zip scripts do theirs; it gives the package's folders and its ar members the modes they
+# have on disk, hence umask 022.
 DEB_FLAGS := DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
 package:
 	tools/install-deps.sh build package
+	rm -f build-package/*.deb build-package/*.zip build-package/SHA256SUMS
 	cmake -S . -B build-package -DMORVANE_BUILD_TESTS=OFF -DCMAKE_BUILD_TYPE=Release \
 	  -DCMAKE_CXX_FLAGS="$$($(DEB_FLAGS) CXXFLAGS) $$($(DEB_FLAGS) CPPFLAGS)" \
 	  -DCMAKE_EXE_LINKER_FLAGS="$$($(DEB_FLAGS) LDFLAGS)"
-	cmake --build build-package -j $(JOBS) --target package windows_zip web_zip
+	umask 022 && cmake --build build-package -j $(JOBS) --target package windows_zip web_zip
+	cd build-package && find . -maxdepth 1 \( -name '*.deb' -o -name '*.zip' \) -printf '%f\n' | \
+	  LC_ALL=C sort | xargs sha256sum >SHA256SUMS
+
+# Builds the Windows programs, the web page and the packages twice, each time in a fresh clone of
+# this commit in another folder, and compares what they made byte for byte.
+check-reproducible:
+	JOBS=$(JOBS) tools/reproducible/check-reproducible.sh
 
 # The Windows programs from the same source: build-windows/i686/morvane.exe
 # (32 bits, the one to ship) and build-windows/x86_64/morvane.exe (64 bits).

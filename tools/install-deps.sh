@@ -14,7 +14,7 @@ packages_for() {
     bench) echo libbenchmark-dev mpv feh xdotool xvfb libx11-dev libxtst-dev ;;
     frames) echo povray povray-includes libjpeg62-turbo-dev imagemagick ;;
     icons) echo imagemagick ;;
-    package) echo desktop-file-utils appstream mandoc lintian dpkg-dev file ;;
+    package) echo desktop-file-utils appstream mandoc lintian dpkg-dev file strip-nondeterminism unzip ;;
     screenshot) echo xvfb openbox x11-utils xdotool imagemagick ;;
     fuzz) echo clang libclang-rt-14-dev ;;
     *) echo "install-deps: unknown group '$1'" >&2; exit 2 ;;

@@ -14,4 +14,5 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # The C++ run time, libgcc and winpthreads go inside each program: nothing ships beside the .exe.
-set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
+# The linker's time stamp stays 0, so that two builds of one commit are the same bytes.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -Wl,--no-insert-timestamp")

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Debian package from the build tree with CPack, as `make package` does, and checks
-# it: its name and control fields, dependencies computed from the program (its run-time
-# libraries and nothing else, no development package), the same files as `cmake --install`
-# plus Debian's copyright and changelog, no lintian errors, and a program that runs.
+# it: its name and control fields, every time in it SOURCE_DATE_EPOCH and its files in name
+# order, dependencies computed from the program (its run-time libraries and nothing else, no
+# development package), the same files as `cmake --install` plus Debian's copyright and
+# changelog, no lintian errors, and a program that runs.
 # Usage: debian_package_test.sh BUILD_DIR VERSION
 set -euo pipefail
 build=$1
@@ -10,7 +11,10 @@ version=$2
 # shellcheck source=SCRIPTDIR/checks.sh
 source "$(dirname "$0")/checks.sh"
 
-cpack -G DEB --config "$build/CPackConfig.cmake" -B "$tmp/cpack" >"$tmp/cpack.log" 2>&1 ||
+# 2023-11-14 22:13:20 UTC.
+export SOURCE_DATE_EPOCH=1700000000
+# Under make package's umask, which gives the package's folders their modes.
+(umask 022 && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$tmp/cpack") >"$tmp/cpack.log" 2>&1 ||
   { cat "$tmp/cpack.log" >&2; exit 1; }
 deb=$tmp/cpack/morvane_${version}_amd64.deb
 [ -f "$deb" ] || { ls "$tmp/cpack" >&2; echo "FAIL: no $(basename "$deb")" >&2; exit 1; }
@@ -22,6 +26,18 @@ field() { dpkg-deb -f "$deb" "$1"; }
 case "$(field Section)" in graphics | education) ;; *) fail "Section is '$(field Section)'" ;; esac
 field Maintainer | grep -qE '^[^<]+ <[^@ ]+@[^> ]+>$' || fail "Maintainer is '$(field Maintainer)'"
 [ "$(field Description | wc -l)" -ge 3 ] || fail "the description has no long part"
+
+# Reproducible: every time in the package, of its ar members and of both tar's entries, is
+# SOURCE_DATE_EPOCH, and the files are in name order (the control part's two, control and
+# md5sums, come in CPack's own fixed order).
+ar_dates=$(TZ=UTC ar tv "$deb" | awk '{ print $4, $5, $6, $7 }' | sort -u)
+[ "$ar_dates" = "Nov 14 22:13 2023" ] || fail "the ar members are dated $(tr '\n' ' ' <<<"$ar_dates")"
+for part in ctrl fsys; do
+  dpkg-deb "--$part-tarfile" "$deb" | tar -tv --full-time --utc >"$tmp/$part.list"
+  dates=$(awk '{ print $4, $5 }' "$tmp/$part.list" | sort -u)
+  [ "$dates" = "2023-11-14 22:13:20" ] || fail "the $part tar's entries are dated $(tr '\n' ' ' <<<"$dates")"
+done
+awk '{ print $6 }' "$tmp/fsys.list" | LC_ALL=C sort -c || fail "the package's files are out of order"
 
 dpkg-deb -x "$deb" "$tmp/package"
 program=$tmp/package/usr/bin/morvane

@@ -22,6 +22,8 @@ pe_program() {
   } >"$out"
 }
 
+# Any fixed time: the web zip's test checks what zip_folder does with it.
+export SOURCE_DATE_EPOCH=1700000000
 zip_of() {
   cmake -D PROGRAM="$1" -D README="$source/README.md" -D LICENSE="$source/LICENSE" \
     -D ZIP="$tmp/out/morvane-1.00-windows-x86.zip" -P "$script" >"$tmp/log" 2>&1

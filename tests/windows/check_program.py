@@ -79,6 +79,13 @@ class Program(unittest.TestCase):
         self.assertLessEqual(imported, SYSTEM_DLLS)
         self.assertFalse(hasattr(self.pe, "DIRECTORY_ENTRY_DELAY_IMPORT"))
 
+    def test_carries_no_build_time(self):
+        # The linker's time stamp and the resource directory's date would make each build of one
+        # commit differ; the header checksum, computed over the whole file, is kept right.
+        self.assertEqual(self.pe.FILE_HEADER.TimeDateStamp, 0)
+        self.assertEqual(self.pe.DIRECTORY_ENTRY_RESOURCE.struct.TimeDateStamp, 0)
+        self.assertEqual(self.pe.OPTIONAL_HEADER.CheckSum, self.pe.generate_checksum())
+
     def test_version_record_says_1_00_in_us_english(self):
         fixed = self.pe.VS_FIXEDFILEINFO[0]
         one_zero_zero_zero = (1 << 16 | 0, 0 << 16 | 0)

@@ -359,18 +359,27 @@
     }
   });
 
-  async function instantiateProgram(imports) {
+  // The program is compiled as it arrives, while the program's script loads.
+  async function compileProgram() {
     const response = await fetchFile(files.wasm);
+    const compiled = response.headers.get('Content-Type') === 'application/wasm'
+        ? WebAssembly.compileStreaming(response)
+        : response.arrayBuffer().then((bytes) => WebAssembly.compile(bytes));
+    const module = await compiled;
+    programBytesIn = wasmSize;
+    showProgress();
+    return module;
+  }
+
+  async function instantiateProgram(compiling, imports) {
     try {
-      const bytes = await response.arrayBuffer();
-      programBytesIn = wasmSize;
-      showProgress();
-      return await WebAssembly.instantiate(bytes, imports);
+      const module = await compiling;
+      return {instance: await WebAssembly.instantiate(module, imports), module};
     } catch (error) {
       // A program and a script that do not fit: imports missing, or of other types.
       if (error instanceof WebAssembly.LinkError || error instanceof TypeError) {
         failWith(kSay.otherVersion);
-      } else if (policyBlockedWebAssembly || /unsafe-eval|Content.Security/i.test(error)) {
+      } else if (policyBlockedWebAssembly || /unsafe-eval|CSP|Content.Security/i.test(error)) {
         failWith(kSay.blocked);
       } else {
         failWith(kSay.stopped(String(error)));
@@ -380,9 +389,10 @@
   }
 
   // The program's script sets itself up on what it finds here.
+  let compiling = null;
   globalThis.Module = {
     instantiateWasm(imports, receive) {
-      instantiateProgram(imports).then(({instance, module}) => receive(instance, module));
+      instantiateProgram(compiling, imports).then(({instance, module}) => receive(instance, module));
       return {};
     },
     onAbort: (what) => failWith(kSay.stopped(String(what))),
@@ -520,5 +530,7 @@
   } else {
     loading.textContent = kSay.loading;
     fetchPictures().catch(() => failWith(kSay.offline));
+    compiling = compileProgram();
+    compiling.catch(() => {});  // told when the program's script asks for it
   }
 })();

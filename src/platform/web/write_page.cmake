@@ -3,8 +3,8 @@
 # service worker naming them. Files of an earlier build are removed.
 # Usage: cmake -D PAGE_DIR=... -D SOURCE_DIR=... -D PROGRAM=morvane.js -D WASM=morvane.wasm
 #              -D "PICTURES=frame00.jpg;..." -D "ICONS=morvane-16.png;..." -D VERSION=1.00
-#              -P write_page.cmake
-foreach(input PAGE_DIR SOURCE_DIR PROGRAM WASM PICTURES ICONS VERSION)
+#              -D TERSER=/usr/bin/terser -P write_page.cmake
+foreach(input PAGE_DIR SOURCE_DIR PROGRAM WASM PICTURES ICONS VERSION TERSER)
   if(NOT DEFINED ${input})
     message(FATAL_ERROR "write_page: ${input} is not given")
   endif()
@@ -38,9 +38,18 @@ string(STRIP "${PICTURE_SIZES}" PICTURE_SIZES)
 add_hashed(PICTURES_FILE ${pictures_file} pictures bin)
 file(REMOVE ${pictures_file})
 
-add_hashed(PROGRAM_SCRIPT ${PROGRAM} morvane js)
+# A script compressed and its local names shortened, as `stem`.<hash>.js.
+function(add_minified variable source stem)
+  execute_process(COMMAND ${TERSER} ${source} --compress --mangle --output ${stage}/${stem}.tmp
+    COMMAND_ERROR_IS_FATAL ANY)
+  add_hashed(name ${stage}/${stem}.tmp ${stem} js)
+  file(REMOVE ${stage}/${stem}.tmp)
+  set(${variable} ${name} PARENT_SCOPE)
+endfunction()
+
+add_minified(PROGRAM_SCRIPT ${PROGRAM} morvane)
 add_hashed(PROGRAM_WASM ${WASM} morvane wasm)
-add_hashed(PAGE_SCRIPT ${SOURCE_DIR}/page.js page js)
+add_minified(PAGE_SCRIPT ${SOURCE_DIR}/page.js page)
 add_hashed(PAGE_STYLE ${SOURCE_DIR}/page.css page css)
 file(SIZE ${WASM} PROGRAM_WASM_SIZE)
 

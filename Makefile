@@ -79,8 +79,8 @@ windows:
 	  cmake --build build-windows/$$arch -j $(JOBS) || exit 1; \
 	done
 
-# The web page in build-web/: index.html, morvane.js and morvane.wasm, for any
-# static host. Emscripten's compiler runs on node and needs Debian's modules.
+# The web page in build-web/: index.html and the files it names, for any static
+# host. Emscripten's compiler and terser run on node and need Debian's modules.
 WEB_ENV := NODE_PATH=/usr/share/nodejs
 WEB_PORT ?= 8000
 web:

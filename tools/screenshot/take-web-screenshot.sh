@@ -27,6 +27,6 @@ done
 # Virtual time runs the page a second ahead, however slow the machine, then the shot is taken.
 /usr/bin/chromium --headless=new --no-sandbox --disable-gpu --user-data-dir="$profile" \
   --disable-background-networking --disable-component-update --disable-sync --no-first-run \
-  --hide-scrollbars --window-size=1018,790 --virtual-time-budget=1000 \
+  --hide-scrollbars --window-size=1060,820 --virtual-time-budget=1500 \
   --screenshot="$out" "http://127.0.0.1:$port/" 2>/dev/null
 echo "take-web-screenshot: wrote $out"

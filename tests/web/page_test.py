@@ -75,8 +75,8 @@ class SessionTest(unittest.TestCase):
         display frame when that is longer."""
         expected = max(refresh_ms, pause_ms(k))
         periods = []
-        # A loaded machine can only make passes longer: the shortest of up to three watches.
-        for _ in range(3):
+        # A loaded machine can only make passes longer: the shortest of up to five watches.
+        for _ in range(5):
             passes, drawings = self.page.watch_passes(max(1.5, 40 * expected / 1000))
             frames = [frame for _, frame in drawings]
             self.assertGreater(len(frames), 10, what)
@@ -368,16 +368,17 @@ class TouchTest(SessionTest):
         dragged_to = self.page.settled_frame()
         self.assertGreater(distance(frame, dragged_to), 0, f'from {frame} to {dragged_to}')
         self.assertEqual(self.page.settled_frame(), dragged_to, 'a drag left it running')
-
-        # Two taps in quick succession: scrub mode left and entered again.
-        self.page.tap(*self.page.viewport_point(500, 300), times=2)
-        self.page.wait_for_passes(2)
-        self.assertEqual(self.page.status()['state'], 'running')
         self.page.drag_finger([(500, 450), (500, 250)])
         self.assertLess(distance(dragged_to, self.page.settled_frame()), 0, 'no step back')
 
         self.page.tap(*self.page.viewport_point(500, 300))  # the forward run again
         self.expect_running(+1)
+
+        # Two taps in quick succession: two clicks at most, and the program goes on.
+        self.page.tap(*self.page.viewport_point(500, 300), times=2)
+        self.page.wait_for_passes(3)
+        self.assertEqual(self.page.status()['state'], 'running')
+        self.assertTrue(self.page.script('return document.getElementById("notice").hidden'))
 
 
 class LayoutTest(SessionTest):

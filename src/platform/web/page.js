@@ -149,6 +149,9 @@
   let pressedOnPicture = false;
   let releasedOnPicture = false;
   let pressedBy = 'mouse';
+  let pressedAt = [0, 0];
+  // How far a finger may stray and still tap, in CSS pixels, as browsers allow.
+  const kTapSlop = 10;
 
   const listening = new AbortController();
   const pageListeners = {
@@ -177,6 +180,7 @@
         return;
       }
       pressedBy = event.pointerType;
+      pressedAt = [event.clientX, event.clientY];
       // A mouse has moved to where it presses; a finger or a pen may land anywhere.
       if (pressedBy !== 'mouse') {
         queue(kInput.pointerMove, 0, ...picturePoint(event));
@@ -184,21 +188,28 @@
       pressedOnPicture = onPicture(picturePoint(event));
       canvas.setPointerCapture(event.pointerId);
     },
+    // A finger or a pen that lifts where it pressed has tapped: a click, and
+    // only a click, as a double-tap is too easily made by chance to end the
+    // program. Taps are told here rather than by the browser's click, which
+    // a browser may leave out after a drag, taking the tap for a gesture.
     pointerup(event) {
-      if (event.button === 0 && event.isPrimary) {
-        releasedOnPicture = pressedOnPicture && onPicture(picturePoint(event));
-        pressedOnPicture = false;
+      if (event.button !== 0 || !event.isPrimary) {
+        return;
+      }
+      releasedOnPicture = pressedOnPicture && onPicture(picturePoint(event));
+      pressedOnPicture = false;
+      const strayed = Math.hypot(event.clientX - pressedAt[0], event.clientY - pressedAt[1]);
+      if (pressedBy !== 'mouse' && releasedOnPicture && strayed <= kTapSlop) {
+        queue(kInput.click);
       }
     },
-    // Follows pointerup. Its detail counts a mouse's clicks in a row: every
-    // second one is a double-click, which comes after the click of its first
-    // press. Taps are clicks only: a double-tap is too easily made by chance
-    // to end the program.
+    // A mouse's click follows pointerup. Its detail counts the clicks in a
+    // row: every second one is a double-click, which comes after the click of
+    // its first press.
     click(event) {
-      if (event.button === 0 && releasedOnPicture) {
+      if (event.button === 0 && releasedOnPicture && pressedBy === 'mouse') {
         releasedOnPicture = false;
-        const double = pressedBy === 'mouse' && event.detail % 2 === 0;
-        queue(double ? kInput.doubleClick : kInput.click);
+        queue(event.detail % 2 === 0 ? kInput.doubleClick : kInput.click);
       }
     },
   };

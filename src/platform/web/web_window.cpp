@@ -39,6 +39,9 @@
 //            as easily as on purpose, it would end a page that must then be
 //            reloaded. Taps are clicks; buttons under the picture type the
 //            program's characters where the pointer is coarse.
+// 2026-12-13 Chromium may send no click for the first tap after a drag,
+//            taking it for part of a gesture: taps on the picture and on the
+//            buttons are told from the pointer's press and release.
 #include "platform/web/web_window.h"
 
 #include <emscripten.h>

@@ -272,9 +272,11 @@ def measure_hidden(session, k, refresh_ms):
     once it reports itself hidden; then whether its loop carries on from where it was once shown
     again: the passes made while hidden (the pass under way may start the next, which waits for
     a display frame), the passes made over the first SHOWN_AGAIN_WATCH_MS shown again against
-    those its pace allows (a loop that made up for the time hidden would make more, up to one a
-    display refresh), and whether the pictures drawn then follow the last one drawn before, one
-    frame forward each."""
+    those its pace allows, and whether the pictures drawn then follow the last one drawn before,
+    one frame forward each. The pace allows one pass more than the pauses that fit in the watch:
+    the pause of the pass that waited while hidden has run out, so the next pass follows its
+    picture at once. A loop that made up for all the time hidden would make more, up to one a
+    display refresh."""
     session.hide()
     last_picture, passes_at_hiding = wait_for(
         session,

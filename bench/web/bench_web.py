@@ -1,8 +1,10 @@
 #!/usr/bin/python3
-"""Measures the browser program in build-web/ in headless Chromium, against a floor page that
-shows frame 0 in one <img>: time to the first picture, processor use while it waits, the pass
-period for pause lengths k = 1e3 to 1e6, and the size of what a visitor downloads. Prints one
-table and writes it, with the machine it ran on, to SECTION_FILE as the browser part of
+"""Measures the browser program in build-web/ in headless Chromium, against floor pages: time
+to the first picture (against a page that shows frame 0 in one <img>), processor use at three
+paces with the page shown and hidden (against that page idle and a page that draws frame 0 in
+every display frame), whether the loop carries on where it was once the page is shown again, the
+pass period for pause lengths k = 1e3 to 1e6, and the size of what a visitor downloads. Prints
+one table and writes it, with the machine it ran on, to SECTION_FILE as the browser part of
 bench/RESULTS.md; bench/README.md tells how to read it. Reports, never fails on a figure.
 
 Usage: bench_web.py BUILD_WEB_DIR FRAMES_DIR SECTION_FILE
@@ -29,7 +31,13 @@ HERE = pathlib.Path(__file__).resolve().parent
 WATCH_ROWS = [180, 220, 260, 300, 340, 380]
 
 FIRST_PICTURE_ROUNDS = 21
-CPU_ROUNDS, CPU_WARM_UP_S, CPU_SECONDS = 3, 3, 20
+CPU_ROUNDS, CPU_WARM_UP_S, CPU_SECONDS = 3, 3, 10
+# From a new pace taking effect to its processor use being counted.
+CPU_SETTLE_S = 1
+# The program is watched this long once shown again after being hidden.
+SHOWN_AGAIN_WATCH_MS = 1000
+# Display frames whose intervals give the display's refresh.
+REFRESH_SAMPLES = 30
 PACE_ROUNDS = 3
 
 # The picture area as the program scales the pointer: 1018 x 768 pixels spanning these units.
@@ -37,6 +45,15 @@ AREA_WIDTH, AREA_HEIGHT = 1018, 768
 SCALE_WIDTH, SCALE_HEIGHT = 14.882802, 29.84375
 CANVAS_HEIGHT = 736
 START_UP_K = 1_000_000
+# The paces whose processor use is measured, in this order on one visit: the start-up pace
+# (pointer off the picture), then the pointer at a picture pixel: the bottom-right corner
+# (k = 12,739: a 63.7 ms pause) and the top-left corner (k = 0: a picture every display refresh).
+CPU_PACES = {
+    "start-up pace (1 frame / 5 s)": None,
+    "64 ms pace (pointer at the bottom-right corner)": (AREA_WIDTH - 1, CANVAS_HEIGHT - 1),
+    "fastest pace (pointer at the top-left corner)": (0, 0),
+}
+START_UP_PACE, SLOW_PACE, FASTEST_PACE = CPU_PACES
 # k, and how long its passes are watched (seconds), slowest first so that a pace the page cannot
 # keep up with comes last. k = 1e6 is the start-up pace, watched over its first four passes;
 # k = 1e5 lies beyond the picture: the pointer is dragged below it with the button held, as the
@@ -46,6 +63,9 @@ PACE_TARGET_FROM_K = 2000
 PACE_TOLERANCE = 0.01
 FIRST_PICTURE_TARGET = 1.5
 CPU_TARGET_ABOVE_IDLE = 0.5
+HIDDEN_TARGET_ABOVE_IDLE = 1.0
+FASTEST_TARGET_TO_DRAWING = 1.2
+SLOW_TARGET_TO_DRAWING = 0.6
 
 
 def log(text):
@@ -73,8 +93,18 @@ def pointer_for(k_wanted, max_y):
     raise ValueError(f"no pointer position gives k = {k_wanted}")
 
 
-def expected_period_ms(k):
+def pause_ms(k):
     return (int(k) + 1) * 0.005
+
+
+def expected_period_ms(k, refresh_ms):
+    """Each pass draws its picture in a display frame of its own, so it takes its pause or a
+    display refresh, whichever is longer."""
+    return max(pause_ms(k), refresh_ms)
+
+
+def pace_k(corner):
+    return START_UP_K if corner is None else int(pause_length(*corner))
 
 
 def summary(values):
@@ -161,25 +191,155 @@ def measure_first_picture(frame_references, subjects):
     return framed, floor_painted
 
 
+def display_refresh_ms(session):
+    """The display's refresh as the open page sees it: the median interval between
+    REFRESH_SAMPLES display frames (requestAnimationFrame)."""
+    return session.driver.execute_async_script(
+        """
+        const [samples, done] = arguments;
+        const times = [];
+        const look = (time) => {
+          times.push(time);
+          if (times.length <= samples) {
+            requestAnimationFrame(look);
+            return;
+          }
+          const intervals = times.slice(1).map((t, i) => t - times[i]).sort((a, b) => a - b);
+          done(intervals[intervals.length >> 1]);
+        };
+        requestAnimationFrame(look);
+        """,
+        REFRESH_SAMPLES,
+    )
+
+
+def viewport_point(session):
+    """The function from picture pixels to viewport CSS pixels, through the canvas's box as the
+    page lays it out now."""
+    left, top, width = session.js(
+        "const r = document.querySelector('canvas').getBoundingClientRect();"
+        "return [r.left, r.top, r.width];")
+    scale = width / AREA_WIDTH
+
+    def at(px, py):
+        return left + px * scale, top + py * scale
+
+    return at
+
+
+def cpu_percent(session, seconds):
+    """% of one core used by the whole browser over the next `seconds`."""
+    before = session.cpu_ticks()
+    start = time.monotonic()
+    time.sleep(seconds)
+    used = (session.cpu_ticks() - before) / TICKS_PER_SECOND
+    return 100.0 * used / (time.monotonic() - start)
+
+
+def frame_of(picture):
+    """The frame a picture's name stands for: frame07 is 7."""
+    return int(picture.removeprefix("frame"))
+
+
+def set_pace(session, corner):
+    """Moves the pointer to `corner` of the picture and waits until the program runs at the
+    pace it gives: the pace takes effect when the pause running at the move ends, so from the
+    second picture after the move on (polled, so more may have gone by at a fast pace)."""
+    shown = frame_of(session.js("return morvane.picture"))
+    session.mouse("mouseMoved", *viewport_point(session)(*corner))
+    wait_for(session,
+             f"return (Number(morvane.picture.slice(5)) - {shown} + 24) % 24 >= 2", 15,
+             "the pace set by the pointer")
+    time.sleep(CPU_SETTLE_S)
+
+
+# Put in the hidden page: from the first display frame it gets once shown again, the picture
+# drawn last and the count of passes in each display frame, for SHOWN_AGAIN_WATCH_MS.
+SHOWN_AGAIN_LOG = """
+const watchMs = arguments[0];
+const log = [];
+window.__shownAgain = log;
+const look = (time) => {
+  log.push([time, morvane.picture, morvane.passes]);
+  if (time - log[0][0] < watchMs) requestAnimationFrame(look);
+};
+requestAnimationFrame(look);
+"""
+
+
+def measure_hidden(session, k, refresh_ms):
+    """% of one core used by the whole browser over CPU_SECONDS with the program's page hidden,
+    once it reports itself hidden; then whether its loop carries on from where it was once shown
+    again: the passes made while hidden (the pass under way may start the next, which waits for
+    a display frame), the passes made over the first SHOWN_AGAIN_WATCH_MS shown again against
+    those its pace allows, and whether the pictures drawn then follow the last one drawn before,
+    one frame forward each. The pace allows one pass more than the pauses that fit in the watch:
+    the pause of the pass that waited while hidden has run out, so the next pass follows its
+    picture at once. A loop that made up for all the time hidden would make more, up to one a
+    display refresh."""
+    session.hide()
+    last_picture, passes_at_hiding = wait_for(
+        session,
+        "return document.visibilityState === 'hidden' ? [morvane.picture, morvane.passes]"
+        " : null;", 5, "the page hidden")
+    percent = cpu_percent(session, CPU_SECONDS)
+    passes_at_showing = session.js("return morvane.passes")
+    session.js(SHOWN_AGAIN_LOG, SHOWN_AGAIN_WATCH_MS)
+    session.show()
+    looks = wait_for(
+        session,
+        "const log = window.__shownAgain;"
+        f"return log.length && log[log.length - 1][0] - log[0][0] >= {SHOWN_AGAIN_WATCH_MS}"
+        " ? log : null;", 10, "the page shown again")
+    frames = [frame_of(last_picture)]
+    for _, picture, _ in looks:
+        if frame_of(picture) != frames[-1]:
+            frames.append(frame_of(picture))
+    watched_ms = looks[-1][0] - looks[0][0]
+    return percent, {
+        "while hidden": passes_at_showing - passes_at_hiding,
+        "shown again": looks[-1][2] - passes_at_showing,
+        "allowed": int(watched_ms / expected_period_ms(k, refresh_ms)) + 1,
+        "in order": all((b - a) % 24 == 1 for a, b in zip(frames, frames[1:])),
+    }
+
+
+def measure_program_cpu(session, url, percent, resumptions):
+    """One visit to the program's page: each pace of CPU_PACES shown, then hidden."""
+    session.open(url)
+    time.sleep(CPU_WARM_UP_S)
+    refresh_ms = display_refresh_ms(session)
+    for pace, corner in CPU_PACES.items():
+        if corner is not None:
+            set_pace(session, corner)
+        percent[("shown", pace)].append(cpu_percent(session, CPU_SECONDS))
+        hidden, resumption = measure_hidden(session, pace_k(corner), refresh_ms)
+        percent[("hidden", pace)].append(hidden)
+        resumptions[pace].append(resumption)
+
+
 def measure_cpu(subjects):
-    """% of one core used by the whole browser over CPU_SECONDS with each page open."""
+    """% of one core used by the whole browser over CPU_SECONDS: with each floor page open, and
+    with the program's page at each pace, shown and hidden; and how the program's loop carries
+    on once shown again. Rounds alternate the order of the pages."""
     session = ChromiumSession()
-    percent = {name: [] for name in subjects}
+    percent = {name: [] for name in subjects if name != "program"}
+    percent.update({(seen, pace): [] for seen in ("shown", "hidden") for pace in CPU_PACES})
+    resumptions = {pace: [] for pace in CPU_PACES}
     try:
         names = list(subjects)
         for round_index in range(CPU_ROUNDS):
             order = names if round_index % 2 == 0 else names[::-1]
             for name in order:
+                if name == "program":
+                    measure_program_cpu(session, subjects[name], percent, resumptions)
+                    continue
                 session.open(subjects[name])
                 time.sleep(CPU_WARM_UP_S)
-                before = session.cpu_ticks()
-                start = time.monotonic()
-                time.sleep(CPU_SECONDS)
-                used = (session.cpu_ticks() - before) / TICKS_PER_SECOND
-                percent[name].append(100.0 * used / (time.monotonic() - start))
+                percent[name].append(cpu_percent(session, CPU_SECONDS))
     finally:
         session.close()
-    return percent
+    return percent, resumptions
 
 
 def period_from(changes, since, expected_ms):
@@ -221,8 +381,10 @@ def changes_after(session, since, count, timeout_s):
     )
 
 
-def measure_pace_round(session, program_url, periods):
+def measure_pace_round(session, program_url, periods, refreshes):
     session.open(program_url)
+    refresh_ms = display_refresh_ms(session)
+    refreshes.append(refresh_ms)
     # The start-up pace: frame 1 comes at once, then one frame per pause. Four pauses from
     # frame 2 on, as frame 1 comes late on a slow start and makes its pause look short.
     changes = wait_for(
@@ -234,16 +396,9 @@ def measure_pace_round(session, program_url, periods):
     )
     from_frame_2 = [change for change in changes if 2 <= change[1] <= 6]
     periods[START_UP_K].append(
-        period_from(from_frame_2, from_frame_2[0][0], expected_period_ms(START_UP_K)))
+        period_from(from_frame_2, from_frame_2[0][0], expected_period_ms(START_UP_K, refresh_ms)))
 
-    canvas = session.js(
-        "const r = document.querySelector('canvas').getBoundingClientRect();"
-        "return [r.left, r.top, r.width];")
-    left, top, width = canvas
-    scale = width / AREA_WIDTH
-
-    def at(px, py):
-        return left + px * scale, top + py * scale
+    at = viewport_point(session)
 
     for k, watch_s in PACE_WATCH_S.items():
         beyond = k > pause_length(AREA_WIDTH - 1, CANVAS_HEIGHT - 1)
@@ -259,7 +414,7 @@ def measure_pace_round(session, program_url, periods):
         since = changes_after(session, moved_at, 2, 15)
         time.sleep(watch_s)
         changes = session.js("return window.__pictureWatch.changes")
-        periods[k].append(period_from(changes, since, expected_period_ms(k)))
+        periods[k].append(period_from(changes, since, expected_period_ms(k, refresh_ms)))
         if beyond:
             # Let go below the picture: no click, the mode stays.
             session.mouse("mouseReleased", *at(px, py))
@@ -268,12 +423,13 @@ def measure_pace_round(session, program_url, periods):
 def measure_pace(frame_references, program_url):
     session = ChromiumSession(watch_script("changes", frame_references))
     periods = {k: [] for k in [*PACE_WATCH_S, START_UP_K]}
+    refreshes = []
     try:
         for _ in range(PACE_ROUNDS):
-            measure_pace_round(session, program_url, periods)
+            measure_pace_round(session, program_url, periods, refreshes)
     finally:
         session.close()
-    return periods
+    return periods, refreshes
 
 
 def sizes(build_web):
@@ -293,10 +449,10 @@ def verdict(met):
     return "met" if met else "missed"
 
 
-def table(framed, floor_painted, cpu, periods, size_rows):
+def table(framed, floor_painted, cpu, resumptions, periods, refreshes, size_rows):
     lines = ["| Measure | Subject | Median | Min–max | Target |",
              "| --- | --- | ---: | ---: | --- |"]
-    verdicts = []
+    verdicts, checks = [], []
 
     def row(measure, subject, values, target="", digits=1):
         median, low, high = summary(values)
@@ -313,20 +469,58 @@ def table(framed, floor_painted, cpu, periods, size_rows):
     row(measure, "floor (one `<img>`)", framed["floor"])
     row("Picture on screen: first contentful paint (ms)", "floor (one `<img>`)", floor_painted)
 
-    above = statistics.median([a - b for a, b in zip(cpu["program"], cpu["floor"])])
-    met = above <= CPU_TARGET_ABOVE_IDLE
-    target = f"≤ idle + {CPU_TARGET_ABOVE_IDLE} % (idle + {above:.2f} %): {verdict(met)}"
-    verdicts.append(f"CPU while waiting idle + {above:.2f} % of a core, target ≤ idle +"
-                    f" {CPU_TARGET_ABOVE_IDLE} %: {verdict(met)}")
-    row("CPU, all browser processes (% of a core)", "program, start-up pace (1 frame / 5 s)",
-        cpu["program"], target, 2)
-    row("CPU, all browser processes (% of a core)", "floor page open, idle", cpu["floor"], "", 2)
+    idle, drawing = cpu["idle floor"], cpu["drawing floor"]
 
+    def above_idle(case, limit):
+        above = statistics.median([a - b for a, b in zip(cpu[case], idle)])
+        met = above <= limit
+        verdicts.append(f"CPU {case[0]} at the {case[1].split(' (')[0]} idle {above:+.2f} % of"
+                        f" a core, target ≤ idle + {limit} %: {verdict(met)}")
+        return f"≤ idle + {limit} % (idle {above:+.2f} %): {verdict(met)}"
+
+    def to_drawing(case, limit):
+        ratio = statistics.median(ratio_per_round(cpu[case], drawing))
+        met = ratio <= limit
+        verdicts.append(f"CPU {case[0]} at the {case[1].split(' (')[0]} {ratio:.2f}× the drawing"
+                        f" floor's, target ≤ {limit}×: {verdict(met)}")
+        return f"≤ {limit}× drawing floor ({ratio:.2f}×): {verdict(met)}"
+
+    measure = "CPU, all browser processes (% of a core)"
+    row(measure, "idle floor (one `<img>`)", idle, "", 2)
+    row(measure, "drawing floor (frame 0 drawn every display frame)", drawing, "", 2)
+    shown_targets = {START_UP_PACE: above_idle(("shown", START_UP_PACE), CPU_TARGET_ABOVE_IDLE),
+                     SLOW_PACE: to_drawing(("shown", SLOW_PACE), SLOW_TARGET_TO_DRAWING),
+                     FASTEST_PACE: to_drawing(("shown", FASTEST_PACE), FASTEST_TARGET_TO_DRAWING)}
+    for pace, target in shown_targets.items():
+        row(measure, f"program shown, {pace}", cpu[("shown", pace)], target, 2)
+    for pace in CPU_PACES:
+        row(measure, f"program hidden, {pace}", cpu[("hidden", pace)],
+            above_idle(("hidden", pace), HIDDEN_TARGET_ABOVE_IDLE), 2)
+
+    for pace, rounds in resumptions.items():
+        carries_on = all(r["while hidden"] <= 1 and r["shown again"] <= r["allowed"]
+                         and r["in order"] for r in rounds)
+        shown_again = [r["shown again"] for r in rounds]
+        target = (f"then {statistics.median(shown_again):.0f} ({min(shown_again)}–"
+                  f"{max(shown_again)}) in the first {SHOWN_AGAIN_WATCH_MS} ms shown again, at"
+                  f" most {max(r['allowed'] for r in rounds)} at its pace; frames in order:"
+                  f" {'yes' if all(r['in order'] for r in rounds) else 'no'}; carries on:"
+                  f" {'yes' if carries_on else 'no'}")
+        checks.append(f"the loop carries on where it was once shown again at the"
+                      f" {pace.split(' (')[0]}: {'yes' if carries_on else 'no'}")
+        row(f"Passes while hidden ({CPU_SECONDS} s)", f"program, {pace}",
+            [r["while hidden"] for r in rounds], target, 0)
+
+    refresh = statistics.median(refreshes)
+    row("Display refresh: interval between display frames (ms)", "program's page", refreshes,
+        "", 3)
     for k in sorted(periods):
-        expected = expected_period_ms(k)
+        expected = expected_period_ms(k, refresh)
         median = statistics.median(period for period, _ in periods[k])
         off = 100.0 * (median / expected - 1.0)
-        target = f"expected {expected:.3f} ms, off by {off:+.2f} %"
+        target = (f"expected {expected:.3f} ms"
+                  f"{' (a display refresh)' if refresh > pause_ms(k) else ''},"
+                  f" off by {off:+.2f} %")
         left_out = max(share for _, share in periods[k])
         if left_out > 0:
             target += f" ({100 * left_out:.0f} % of the time left out)"
@@ -342,7 +536,7 @@ def table(framed, floor_painted, cpu, periods, size_rows):
     for name, raw, packed in size_rows:
         lines.append(f"| {name} | {raw:,} | {packed:,} |")
     lines.append(f"| all | {sum(r[1] for r in size_rows):,} | {sum(r[2] for r in size_rows):,} |")
-    return "\n".join(lines), verdicts
+    return "\n".join(lines), verdicts, checks
 
 
 def load_average():
@@ -373,10 +567,14 @@ def main():
     with tempfile.TemporaryDirectory(prefix="morvane-floor-") as floor_dir:
         floor_dir = pathlib.Path(floor_dir)
         (floor_dir / "index.html").write_text((HERE / "floor.html").read_text())
+        (floor_dir / "drawing.html").write_text((HERE / "drawing_floor.html").read_text())
         for frame in sorted(frames.glob("frame*.jpg")):
             (floor_dir / frame.name).write_bytes(frame.read_bytes())
         program_server, floor_server = LocalServer(build_web), LocalServer(floor_dir)
         subjects = {"program": program_server.url, "floor": floor_server.url}
+        cpu_subjects = {"idle floor": floor_server.url,
+                        "drawing floor": floor_server.url + "drawing.html",
+                        "program": program_server.url}
         try:
             log("frames as the watch sees them")
             session = ChromiumSession()
@@ -387,15 +585,17 @@ def main():
             log(f"first picture, {FIRST_PICTURE_ROUNDS} rounds (about a minute)")
             framed, floor_painted = measure_first_picture(frame_references, subjects)
             log(f"first picture (ms): {framed}; floor's first contentful paint: {floor_painted}")
-            log(f"CPU, {CPU_ROUNDS} rounds of {CPU_SECONDS} s per page (about two minutes)")
-            cpu = measure_cpu(subjects)
+            log(f"CPU, {CPU_ROUNDS} rounds of {CPU_SECONDS} s per case (about five minutes)")
+            cpu, resumptions = measure_cpu(cpu_subjects)
             log(f"CPU (% of a core): {cpu}")
+            log(f"shown again after hidden: {resumptions}")
             log(f"pass period, {PACE_ROUNDS} rounds (about four minutes)")
-            periods = measure_pace(frame_references, program_server.url)
+            periods, refreshes = measure_pace(frame_references, program_server.url)
         finally:
             program_server.close()
             floor_server.close()
-    text, verdicts = table(framed, floor_painted, cpu, periods, sizes(build_web))
+    text, verdicts, checks = table(framed, floor_painted, cpu, resumptions, periods, refreshes,
+                                   sizes(build_web))
     section_file.write_text("\n".join([
         SECTION_HEADING, "", machine_line(load_at_start), "", text, "",
         "How each figure is measured and how to read it:"
@@ -405,6 +605,8 @@ def main():
     print()
     for line in verdicts:
         print(f"target: {line}")
+    for line in checks:
+        print(f"check: {line}")
 
 
 if __name__ == "__main__":

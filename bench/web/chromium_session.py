@@ -61,6 +61,19 @@ class ChromiumSession:
             params["button"] = "left"
         self.cdp("Input.dispatchMouseEvent", **params)
 
+    def hide(self):
+        """Hides the page: its document.visibilityState turns 'hidden' and it gets no display
+        frames, as in a tab behind another. Minimising the window does that in headless Chromium,
+        and the hidden page can still be read. A second tab over it hides it too, but
+        chromedriver shows it again when switched back to it, so it cannot be checked from
+        there; a second window, emulated focus (Emulation.setFocusEmulationEnabled) and
+        Page.setWebLifecycleState (which knows only 'frozen' and 'active') leave it shown."""
+        self.driver.minimize_window()
+
+    def show(self):
+        """Shows the hidden page again, in a window of the size it had."""
+        self.driver.set_window_rect(width=WINDOW_SIZE[0], height=WINDOW_SIZE[1])
+
     def cpu_ticks(self):
         """Clock ticks of user and system time of the whole browser: every process below
         chromedriver (the browser, its zygotes, renderers and utility processes), plus

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Measures the browser program that `make web` built in build-web/ in headless Chromium against
-# a floor page, prints one table and puts it in the browser part of bench/RESULTS.md, keeping the
-# rest. Takes about eight minutes; reports, never fails on a figure. bench/README.md tells how
+# floor pages, prints one table and puts it in the browser part of bench/RESULTS.md, keeping the
+# rest. Takes about ten minutes; reports, never fails on a figure. bench/README.md tells how
 # to read it.
 set -euo pipefail
 cd "$(dirname "$0")/../.."

@@ -31,6 +31,15 @@ HERE = pathlib.Path(__file__).resolve().parent
 WATCH_ROWS = [180, 220, 260, 300, 340, 380]
 
 FIRST_PICTURE_ROUNDS = 21
+# The links the first picture is timed over: none (127.0.0.1 as it is), then Chromium's network
+# throttled to a fast and a slow link, (latency in ms, throughput in bytes a second), with fewer
+# rounds as each takes longer. Every byte before the first picture counts on those.
+FIRST_PICTURE_LINKS = {
+    "local": (None, FIRST_PICTURE_ROUNDS),
+    "10 Mbit/s, 40 ms": ((40, 10_000_000 // 8), 7),
+    "1.6 Mbit/s, 150 ms": ((150, 1_600_000 // 8), 7),
+}
+FIRST_PICTURE_TARGETS = {"local": 1.25, "10 Mbit/s, 40 ms": 1.5, "1.6 Mbit/s, 150 ms": 1.5}
 CPU_ROUNDS, CPU_WARM_UP_S, CPU_SECONDS = 3, 3, 10
 # From a new pace taking effect to its processor use being counted.
 CPU_SETTLE_S = 1
@@ -61,7 +70,6 @@ START_UP_PACE, SLOW_PACE, FASTEST_PACE = CPU_PACES
 PACE_WATCH_S = {100000: 10, 10000: 8, 5000: 8, 2000: 8, 1000: 8}
 PACE_TARGET_FROM_K = 2000
 PACE_TOLERANCE = 0.01
-FIRST_PICTURE_TARGET = 1.5
 CPU_TARGET_ABOVE_IDLE = 0.5
 HIDDEN_TARGET_ABOVE_IDLE = 1.0
 FASTEST_TARGET_TO_DRAWING = 1.2
@@ -164,28 +172,31 @@ def wait_for(session, script, timeout_s, what):
 
 
 def measure_first_picture(frame_references, subjects):
-    """Per page, the start of the first display frame that holds the picture; and for the
-    floor page, the browser's own first contentful paint, which is its picture's on screen.
-    Rounds alternate which page goes first; the first round warms up and is not kept."""
+    """Per link and page, the start of the first display frame that holds the picture; and for
+    the floor page, the browser's own first contentful paint, which is its picture's on screen.
+    Rounds alternate which page goes first; the first round of each link warms up and is not
+    kept."""
     session = ChromiumSession(watch_script("first", frame_references[:1]))
-    framed = {name: [] for name in subjects}
-    floor_painted = []
+    framed = {link: {name: [] for name in subjects} for link in FIRST_PICTURE_LINKS}
+    floor_painted = {link: [] for link in FIRST_PICTURE_LINKS}
     try:
         names = list(subjects)
-        for round_index in range(FIRST_PICTURE_ROUNDS + 1):
-            order = names if round_index % 2 == 0 else names[::-1]
-            for name in order:
-                session.open(subjects[name])
-                frame = wait_for(session, "return window.__pictureWatch.first", 30,
-                                 f"the first picture of the {name} page")
-                if round_index > 0:
-                    framed[name].append(frame)
-                if round_index > 0 and name == "floor":
-                    floor_painted.append(wait_for(
-                        session,
-                        "const e = performance.getEntriesByName('first-contentful-paint');"
-                        "return e.length ? e[0].startTime : null;", 30,
-                        "the first contentful paint of the floor page"))
+        for link, (throttle, rounds) in FIRST_PICTURE_LINKS.items():
+            session.throttle(throttle)
+            for round_index in range(rounds + 1):
+                order = names if round_index % 2 == 0 else names[::-1]
+                for name in order:
+                    session.open(subjects[name])
+                    frame = wait_for(session, "return window.__pictureWatch.first", 60,
+                                     f"the first picture of the {name} page")
+                    if round_index > 0:
+                        framed[link][name].append(frame)
+                    if round_index > 0 and name == "floor":
+                        floor_painted[link].append(wait_for(
+                            session,
+                            "const e = performance.getEntriesByName('first-contentful-paint');"
+                            "return e.length ? e[0].startTime : null;", 60,
+                            "the first contentful paint of the floor page"))
     finally:
         session.close()
     return framed, floor_painted
@@ -459,15 +470,18 @@ def table(framed, floor_painted, cpu, resumptions, periods, refreshes, size_rows
         lines.append(f"| {measure} | {subject} | {median:.{digits}f} | "
                      f"{low:.{digits}f}–{high:.{digits}f} | {target} |")
 
-    ratio = statistics.median(ratio_per_round(framed["program"], framed["floor"]))
-    met = ratio <= FIRST_PICTURE_TARGET
-    target = f"≤ {FIRST_PICTURE_TARGET}× floor ({ratio:.2f}×): {verdict(met)}"
-    verdicts.append(f"first picture {ratio:.2f}× the floor's, target ≤ {FIRST_PICTURE_TARGET}×:"
-                    f" {verdict(met)}")
-    measure = "First picture: start of the display frame that first holds it (ms)"
-    row(measure, "program", framed["program"], target)
-    row(measure, "floor (one `<img>`)", framed["floor"])
-    row("Picture on screen: first contentful paint (ms)", "floor (one `<img>`)", floor_painted)
+    for link, target_ratio in FIRST_PICTURE_TARGETS.items():
+        ratio = statistics.median(ratio_per_round(framed[link]["program"],
+                                                  framed[link]["floor"]))
+        met = ratio <= target_ratio
+        target = f"≤ {target_ratio}× floor ({ratio:.2f}×): {verdict(met)}"
+        verdicts.append(f"first picture ({link}) {ratio:.2f}× the floor's, target ≤"
+                        f" {target_ratio}×: {verdict(met)}")
+        measure = f"First picture ({link}): start of the display frame that first holds it (ms)"
+        row(measure, "program", framed[link]["program"], target)
+        row(measure, "floor (one `<img>`)", framed[link]["floor"])
+        row(f"Picture on screen ({link}): first contentful paint (ms)", "floor (one `<img>`)",
+            floor_painted[link])
 
     idle, drawing = cpu["idle floor"], cpu["drawing floor"]
 
@@ -582,7 +596,7 @@ def main():
                 frame_references = references(session, floor_server.url)
             finally:
                 session.close()
-            log(f"first picture, {FIRST_PICTURE_ROUNDS} rounds (about a minute)")
+            log(f"first picture over {len(FIRST_PICTURE_LINKS)} links (about three minutes)")
             framed, floor_painted = measure_first_picture(frame_references, subjects)
             log(f"first picture (ms): {framed}; floor's first contentful paint: {floor_painted}")
             log(f"CPU, {CPU_ROUNDS} rounds of {CPU_SECONDS} s per case (about five minutes)")

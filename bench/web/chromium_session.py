@@ -38,8 +38,17 @@ class ChromiumSession:
         self.driver = webdriver.Chrome(service=Service(CHROMEDRIVER), options=options)
         self.cdp("Network.enable")
         self.cdp("Network.setCacheDisabled", cacheDisabled=True)
+        # The page's service worker would serve a later visit from its cache.
+        self.cdp("Network.setBypassServiceWorker", bypass=True)
         if page_script is not None:
             self.cdp("Page.addScriptToEvaluateOnNewDocument", source=page_script)
+
+    def throttle(self, link):
+        """The network as a link of (latency ms, throughput bytes a second), or as it is for
+        None."""
+        latency, throughput = link or (0, -1)
+        self.cdp("Network.emulateNetworkConditions", offline=False, latency=latency,
+                 downloadThroughput=throughput, uploadThroughput=throughput)
 
     def cdp(self, command, **params):
         return self.driver.execute_cdp_cmd(command, params)

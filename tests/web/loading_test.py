@@ -28,7 +28,8 @@ STRICT_POLICY = "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'"
 FILES = {
     'the program\'s script': r'morvane\.[0-9a-f]{12}\.js',
     'the program': r'morvane\.[0-9a-f]{12}\.wasm',
-    'the pictures': r'pictures\.[0-9a-f]{12}\.bin',
+    'frame 0': r'frame00\.[0-9a-f]{12}\.jpg',
+    'the other pictures': r'pictures\.[0-9a-f]{12}\.bin',
     'the page\'s style': r'page\.[0-9a-f]{12}\.css',
     'the page\'s script': r'page\.[0-9a-f]{12}\.js',
 }
@@ -48,8 +49,8 @@ def another_version(name, body):
 
 
 def damaged_frame_0(name, body):
-    """The pictures with frame 0's start marker wiped out."""
-    return b'\0\0' + body[2:] if name.startswith('pictures.') else body
+    """Frame 0 with its start marker wiped out."""
+    return b'\0\0' + body[2:] if name.startswith('frame00.') else body
 
 
 class LoadingTest(SessionTest):
@@ -149,8 +150,7 @@ class StartUpTest(SessionTest):
     def hold_pictures_after_frame_0(self):
         self.page.server.reset()
         self.page.forget_the_site()
-        with open(os.path.join(os.environ['MORVANE_FRAMES_DIR'], 'frame00.jpg'), 'rb') as frame:
-            self.page.server.hold = ('pictures.', len(frame.read()))
+        self.page.server.hold = ('pictures.', 0)
         self.page.open(until_started=False)
         self.page.wait_for_drawing_of(0)
 

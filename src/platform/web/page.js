@@ -38,7 +38,8 @@
   const files = {
     program: script.dataset.program,
     wasm: script.dataset.programWasm,
-    pictures: script.dataset.pictures,
+    firstPicture: script.dataset.firstPicture,
+    otherPictures: script.dataset.otherPictures,
   };
   const wasmSize = Number(script.dataset.programWasmSize);
   const pictureSizes = script.dataset.pictureSizes.split(' ').map(Number);
@@ -291,9 +292,11 @@
   });
 
   // ---------------------------------------------------------------- pictures
-  // All 24 in one file, frame 0 first. Each is taken as soon as its bytes are
-  // in and decoded at once, off the page's thread, and kept decoded: drawing a
-  // kept picture costs a copy, decoding it again a great deal more.
+  // Frame 0 alone, fetched with the program; the other 23 in one file, fetched
+  // once the program and frame 0 are in, so that on a slow link they do not
+  // share it with what the first picture needs. Each is taken as soon as its
+  // bytes are in and decoded at once, off the page's thread, and kept decoded:
+  // drawing a kept picture costs a copy, decoding it again a great deal more.
   const frameName = (index) => `frame${String(index).padStart(2, '0')}`;
   const arrivals = pictureSizes.map(() => {
     let arrive;
@@ -304,18 +307,20 @@
       (bytes) => createImageBitmap(new Blob([bytes], {type: 'image/jpeg'})).catch(() => {
         failWith(kSay.damaged(frameName(index)));
       })));
-  let pictureBytesIn = 0;
+  let firstPictureBytesIn = 0;
 
-  async function fetchPictures() {
-    const response = await fetchFile(files.pictures);
-    const whole = new Uint8Array(pictureSizes.reduce((sum, size) => sum + size, 0));
+  // Fetches the pictures `first` to `last` that the file `name` holds.
+  async function fetchPictures(name, first, last) {
+    const response = await fetchFile(name);
+    const sizes = pictureSizes.slice(first, last + 1);
+    const whole = new Uint8Array(sizes.reduce((sum, size) => sum + size, 0));
     let received = 0;
     let next = 0;
-    let end = pictureSizes[0];
+    let end = sizes[0];
     const takeArrived = () => {
-      while (next < pictureSizes.length && received >= end) {
-        arrivals[next].arrive(whole.subarray(end - pictureSizes[next], end));
-        end += pictureSizes[++next] || 0;
+      while (next < sizes.length && received >= end) {
+        arrivals[first + next].arrive(whole.subarray(end - sizes[next], end));
+        end += sizes[++next] || 0;
       }
     };
     const reader = response.body.getReader();
@@ -326,12 +331,14 @@
       }
       whole.set(value.subarray(0, whole.length - received), received);
       received = Math.min(whole.length, received + value.length);
-      pictureBytesIn = received;
-      showProgress();
+      if (first === 0) {
+        firstPictureBytesIn = received;
+        showProgress();
+      }
       takeArrived();
     }
-    if (next < pictureSizes.length) {
-      failWith(kSay.damaged(frameName(next)));
+    if (next < sizes.length) {
+      failWith(kSay.damaged(frameName(first + next)));
     }
   }
 
@@ -343,7 +350,7 @@
       return;
     }
     const total = wasmSize + pictureSizes[0];
-    const done = programBytesIn + Math.min(pictureBytesIn, pictureSizes[0]);
+    const done = programBytesIn + firstPictureBytesIn;
     loading.textContent = `${kSay.loading} ${Math.floor(100 * done / total)} %`;
   }
 
@@ -540,8 +547,13 @@
     failWith(kSay.noWebAssembly);
   } else {
     loading.textContent = kSay.loading;
-    fetchPictures().catch(() => failWith(kSay.offline));
+    const offline = () => failWith(kSay.offline);
+    fetchPictures(files.firstPicture, 0, 0).catch(offline);
     compiling = compileProgram();
     compiling.catch(() => {});  // told when the program's script asks for it
+    // A program that does not compile is told of when its script asks for it.
+    Promise.all([compiling, arrivals[0].arrived]).then(
+        () => fetchPictures(files.otherPictures, 1, pictureSizes.length - 1).catch(offline),
+        () => {});
   }
 })();

@@ -24,10 +24,15 @@ function(add_hashed variable source stem extension)
   set_property(GLOBAL APPEND PROPERTY page_files ${name})
 endfunction()
 
-# The 24 pictures in one file, frame 0 first, and the size of each, so that
-# the page can take each one as soon as its bytes are in.
+# Frame 0 alone, which the first picture needs, and the other 23 in one file
+# after it, with the size of each, so that the page can take each one as soon
+# as its bytes are in.
+list(GET PICTURES 0 first_picture)
+add_hashed(FIRST_PICTURE ${first_picture} frame00 jpg)
+set(other_pictures ${PICTURES})
+list(REMOVE_AT other_pictures 0)
 set(pictures_file ${stage}/pictures.tmp)
-execute_process(COMMAND ${CMAKE_COMMAND} -E cat ${PICTURES} OUTPUT_FILE ${pictures_file}
+execute_process(COMMAND ${CMAKE_COMMAND} -E cat ${other_pictures} OUTPUT_FILE ${pictures_file}
   COMMAND_ERROR_IS_FATAL ANY)
 set(PICTURE_SIZES "")
 foreach(picture IN LISTS PICTURES)
@@ -35,7 +40,7 @@ foreach(picture IN LISTS PICTURES)
   string(APPEND PICTURE_SIZES " ${size}")
 endforeach()
 string(STRIP "${PICTURE_SIZES}" PICTURE_SIZES)
-add_hashed(PICTURES_FILE ${pictures_file} pictures bin)
+add_hashed(OTHER_PICTURES ${pictures_file} pictures bin)
 file(REMOVE ${pictures_file})
 
 # A script compressed and its local names shortened, as `stem`.<hash>.js.

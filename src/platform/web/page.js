@@ -473,7 +473,7 @@
         if (status.picture === null) {
           performance.mark('morvane-first-picture');
           loading.hidden = true;
-          registerServiceWorker();
+          offerTheApp();
         }
         status.picture = name;
       }
@@ -518,8 +518,13 @@
   };
 
   // Kept for offline use and installable as an app, once the page has shown
-  // its first picture: the caching does not compete with loading.
-  function registerServiceWorker() {
+  // its first picture: the caching and the app's icons do not share the link
+  // with what that picture needs.
+  function offerTheApp() {
+    const manifest = document.createElement('link');
+    manifest.rel = 'manifest';
+    manifest.href = script.dataset.manifest;
+    document.head.append(manifest);
     if ('serviceWorker' in navigator) {
       navigator.serviceWorker.register('service-worker.js').catch(() => {});
     }

@@ -1,31 +1,23 @@
-"""A test's handle on the web page: an HTTP server of its own on 127.0.0.1, headless Chromium
-driven over WebDriver, and a watch on every picture the page draws on its canvas.
+"""A test's handle on the web page: an HTTP server of its own on 127.0.0.1, the browser of the
+engine chosen for the run (browser.py), and a watch on every picture the page draws on its canvas.
 
-WebDriver returns before the browser has delivered the input it sends, so everything here waits
-for an effect: a drawing, a key reaching the page, an event pass of the program."""
+A browser returns before it has delivered the input it is sent, so everything here waits for an
+effect: a drawing, a key reaching the page, an event pass of the program."""
 
 import functools
 import hashlib
 import http.server
+import json
 import os
-import shutil
-import statistics
 import struct
-import tempfile
 import threading
 import time
 
 from PIL import Image
-from selenium import webdriver
-from selenium.webdriver.chrome.service import Service
-from selenium.webdriver.common.action_chains import ActionChains
-from selenium.webdriver.common.actions import interaction
-from selenium.webdriver.common.actions.action_builder import ActionBuilder
-from selenium.webdriver.common.actions.pointer_input import PointerInput
 from selenium.webdriver.common.keys import Keys
 
-CHROMIUM = '/usr/bin/chromium'
-CHROMEDRIVER = '/usr/bin/chromedriver'
+from browser import launch
+
 FRAME_COUNT = 24
 CANVAS_WIDTH = 1018
 CANVAS_HEIGHT = 736
@@ -35,7 +27,9 @@ CAPTION = 'Morvane                Use: SpaceBar + - / * mouse , .      ESC to Qu
 # the watch from slowing the page it watches.
 WATCH_ROWS = (180, 220, 260, 300, 340, 380)
 
-# Installed ahead of the page's own scripts. Each drawing on a canvas is followed by a digest of
+# Installed ahead of the page's own scripts, from a file the tests' server serves beside the page:
+# no engine-specific way to add a script, and none that a strict Content-Security-Policy would
+# block. Each drawing on a canvas is followed by a digest of
 # the watched rows of the canvas's pixels, kept in drawing order with its time from navigation
 # start. Each keydown that reaches the page is noted before the page sees it, with the picture
 # the program showed last and the count of its event passes at that moment: no pass runs
@@ -133,10 +127,22 @@ def frame_digests():
     return digests
 
 
-class PageServer:
-    """The page's folder on 127.0.0.1, each file as it is or changed by `rewrite(name, bytes)`."""
+MODIFIERS = (Keys.CONTROL, Keys.ALT, Keys.META, Keys.SHIFT)
+WATCH_PATH = 'test-watch.js'
+WATCH_ELEMENT = f'<script src="/{WATCH_PATH}"></script>'.encode()
 
-    def __init__(self, page_dir, rewrite=None):
+
+class PageServer:
+    """The page's folder on 127.0.0.1, each file as it is or changed by `rewrite(name, bytes)`,
+    and `watch_script` at /test-watch.js, which index.html runs first."""
+
+    def __init__(self, page_dir, watch_script, rewrite=None):
+        def served(name, body):
+            if name == 'index.html':
+                assert body.count(b'<head>') == 1, 'index.html has no <head> to watch from'
+                body = body.replace(b'<head>', b'<head>' + WATCH_ELEMENT)
+            return rewrite(name, body) if rewrite else body
+
         class Handler(http.server.SimpleHTTPRequestHandler):
             def __init__(self, *args, **kwargs):
                 super().__init__(*args, directory=page_dir, **kwargs)
@@ -150,10 +156,13 @@ class PageServer:
 
             def do_GET(self):
                 name = self.path.split('?')[0].lstrip('/') or 'index.html'
-                if rewrite is None or not os.path.isfile(os.path.join(page_dir, name)):
+                if name == WATCH_PATH:
+                    body = watch_script.encode()
+                elif os.path.isfile(os.path.join(page_dir, name)):
+                    with open(os.path.join(page_dir, name), 'rb') as file:
+                        body = served(name, file.read())
+                else:
                     return super().do_GET()
-                with open(os.path.join(page_dir, name), 'rb') as file:
-                    body = rewrite(name, file.read())
                 self.send_response(200)
                 self.send_header('Content-Type', self.guess_type(name))
                 self.send_header('Content-Length', str(len(body)))
@@ -169,53 +178,81 @@ class PageServer:
         self._server.server_close()
 
 
+class Pointer:
+    """A mouse's or a finger's actions, sent together by perform(). Its moves jump, with no moves
+    between."""
+
+    def __init__(self, browser, kind):
+        self._browser = browser
+        self._kind = kind
+        self._actions = []
+
+    def move_to(self, x, y):
+        """To viewport point x, y."""
+        self._actions.append({'type': 'pointerMove', 'x': int(x), 'y': int(y), 'duration': 0,
+                              'origin': 'viewport'})
+        return self
+
+    def down(self):
+        self._actions.append({'type': 'pointerDown', 'button': 0})
+        return self
+
+    def up(self):
+        self._actions.append({'type': 'pointerUp', 'button': 0})
+        return self
+
+    def pause(self, seconds):
+        self._actions.append({'type': 'pause', 'duration': round(seconds * 1000)})
+        return self
+
+    def perform(self):
+        self._browser.perform([{'type': 'pointer', 'id': self._kind,
+                                'parameters': {'pointerType': self._kind},
+                                'actions': self._actions}])
+
+
 class PageSession:
-    """One headless Chromium with a fresh profile, watching the page it opens."""
+    """One browser with a fresh profile, watching the page it opens. `before_page` runs ahead of
+    the page's scripts, after the watch."""
 
     def __init__(self, rewrite=None, before_page=None, window=(1200, 1000), phone=False):
-        self.server = PageServer(os.environ['MORVANE_WEB_BUILD_DIR'], rewrite)
-        self._profile = tempfile.mkdtemp(prefix='morvane-chromium-')
-        options = webdriver.ChromeOptions()
-        options.binary_location = CHROMIUM
-        for argument in ('--headless=new', '--no-sandbox', '--disable-gpu',
-                         f'--user-data-dir={self._profile}', f'--window-size={window[0]},{window[1]}',
-                         '--disable-background-networking', '--disable-component-update',
-                         '--disable-sync', '--no-first-run'):
-            options.add_argument(argument)
+        self.server = PageServer(os.environ['MORVANE_WEB_BUILD_DIR'],
+                                 WATCH_SCRIPT + (before_page or ''), rewrite)
         try:
-            self.driver = webdriver.Chrome(service=Service(CHROMEDRIVER), options=options)
-        except Exception:
+            self.browser = launch(window)
+        except BaseException:
             self.server.close()
-            shutil.rmtree(self._profile, ignore_errors=True)
             raise
         if phone:
-            self.emulate_screen(390, 844, 3, touch=True)
-        for script in (WATCH_SCRIPT, before_page):
-            if script:
-                self.driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument',
-                                            {'source': script})
+            try:
+                self.emulate_screen(390, 844, 3, touch=True)
+            except BaseException:
+                self.close()
+                raise
 
     def emulate_screen(self, width, height, pixel_ratio=1, touch=False):
         """A viewport of `width` x `height` CSS pixels; with `touch`, a phone's: a coarse
-        pointer, a touch screen, the mobile layout."""
-        self.driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride', {
-            'width': width, 'height': height, 'deviceScaleFactor': pixel_ratio, 'mobile': touch})
-        self.driver.execute_cdp_cmd('Emulation.setTouchEmulationEnabled',
-                                    {'enabled': touch, 'maxTouchPoints': 5})
+        pointer, a touch screen, the mobile layout. Skips the test where the browser cannot."""
+        self.browser.set_viewport(width, height, pixel_ratio, touch)
+
+    def reset_screen(self):
+        """The browser window's own viewport again."""
+        self.browser.reset_viewport()
 
     def close(self):
-        self.driver.quit()
-        self.server.close()
-        shutil.rmtree(self._profile, ignore_errors=True)
+        try:
+            self.browser.close()
+        finally:
+            self.server.close()
 
     def open(self):
         """Opens the page; returns once the program runs, or has failed or ended."""
-        self.driver.get(self.server.url)
+        self.browser.navigate(self.server.url)
         self.wait_for(lambda: self.script('return globalThis.morvane?.state') != 'loading',
                       'the program')
 
-    def script(self, source, *args):
-        return self.driver.execute_script(source, *args)
+    def script(self, body):
+        return self.browser.script(body)
 
     # ---------------------------------------------------------------- waiting
     # Generous: the machines these tests run on are shared, and only a failure waits this long.
@@ -309,21 +346,22 @@ class PageSession:
         keys while it types the others; returns once the page has the keys, with what the last
         one found there (keys_arrived)."""
         before = len(self.keys_arrived())
-        modifiers = [k for k in keys if k in (Keys.CONTROL, Keys.ALT, Keys.META, Keys.SHIFT)]
-        chain = ActionChains(self.driver)
-        for modifier in modifiers:
-            chain.key_down(modifier)
-        chain.send_keys(*[k for k in keys if k not in modifiers])
-        for modifier in modifiers:
-            chain.key_up(modifier)
-        chain.perform()
+        modifiers = [k for k in keys if k in MODIFIERS]
+        typed = [k for k in keys if k not in MODIFIERS]
+        actions = ([{'type': 'keyDown', 'value': m} for m in modifiers] +
+                   [{'type': kind, 'value': k} for k in typed for kind in ('keyDown', 'keyUp')] +
+                   [{'type': 'keyUp', 'value': m} for m in reversed(modifiers)])
+        self.browser.perform([{'type': 'key', 'id': 'keyboard', 'actions': actions}])
         count = len(keys)
         self.wait_for(lambda: len(self.keys_arrived()) >= before + count, f'the keys {keys!r}')
         return self.keys_arrived()[-1]
 
-    def actions(self):
-        """A pointer whose moves jump, with no moves between."""
-        return ActionBuilder(self.driver, duration=0)
+    def mouse(self):
+        return Pointer(self.browser, 'mouse')
+
+    def finger(self):
+        """A touch screen's pointer."""
+        return Pointer(self.browser, 'touch')
 
     def viewport_point(self, x, y):
         """The viewport's CSS pixel over the middle of picture pixel x, y, wherever the page puts
@@ -334,59 +372,57 @@ class PageSession:
         return (int(left + (x + 0.5) * width / CANVAS_WIDTH),
                 int(top + (y + 0.5) * height / CANVAS_HEIGHT))
 
+    def middle_of(self, selector):
+        """The viewport's CSS pixel in the middle of the element `selector` finds."""
+        return self.script(
+            f'const box = document.querySelector({json.dumps(selector)}).getBoundingClientRect();'
+            'return [Math.floor(box.left + box.width / 2), Math.floor(box.top + box.height / 2)]')
+
     def move_pointer(self, x, y):
         """To picture pixel x, y."""
-        actions = self.actions()
-        actions.pointer_action.move_to_location(*self.viewport_point(x, y))
-        actions.perform()
+        self.mouse().move_to(*self.viewport_point(x, y)).perform()
 
     def click(self):
-        actions = self.actions()
-        actions.pointer_action.pointer_down().pointer_up()
-        actions.perform()
+        self.mouse().down().up().perform()
 
-    def finger(self):
-        """A touch screen's pointer, moving in jumps."""
-        return ActionBuilder(self.driver, mouse=PointerInput(interaction.POINTER_TOUCH, 'finger'),
-                             duration=0)
+    def click_on(self, selector):
+        """A mouse click in the middle of the element `selector` finds."""
+        self.mouse().move_to(*self.middle_of(selector)).down().up().perform()
 
     def tap(self, x, y, times=1, apart_s=0.15):
         """Taps `times` times at viewport point x, y."""
-        actions = self.finger()
-        actions.pointer_action.move_to_location(x, y)
+        finger = self.finger().move_to(x, y)
         for tap in range(times):
             if tap > 0:
-                actions.pointer_action.pause(apart_s)
-            actions.pointer_action.pointer_down().pointer_up()
-        actions.perform()
+                finger.pause(apart_s)
+            finger.down().up()
+        finger.perform()
 
     def drag_finger(self, points):
         """A finger put down at the first of `points` (picture pixels), moved through the others
         and lifted."""
-        actions = self.finger()
-        actions.pointer_action.move_to_location(*self.viewport_point(*points[0])).pointer_down()
+        finger = self.finger().move_to(*self.viewport_point(*points[0])).down()
         for point in points[1:]:
-            actions.pointer_action.move_to_location(*self.viewport_point(*point))
-        actions.pointer_action.pointer_up()
-        actions.perform()
+            finger.move_to(*self.viewport_point(*point))
+        finger.up().perform()
 
     # ------------------------------------------------------------------- pace
     def refresh_ms(self):
         """The display's refresh interval: the median of 30 intervals between frames."""
-        self.driver.set_script_timeout(30)
-        return self.driver.execute_async_script('''
-            const done = arguments[0];
-            const times = [];
-            const frame = (time) => {
-              times.push(time);
-              if (times.length <= 30) {
-                requestAnimationFrame(frame);
-                return;
-              }
-              const gaps = times.slice(1).map((t, i) => t - times[i]).sort((a, b) => a - b);
-              done(gaps[gaps.length >> 1]);
-            };
-            requestAnimationFrame(frame);''')
+        return self.script('''
+            return new Promise((done) => {
+              const times = [];
+              const frame = (time) => {
+                times.push(time);
+                if (times.length <= 30) {
+                  requestAnimationFrame(frame);
+                  return;
+                }
+                const gaps = times.slice(1).map((t, i) => t - times[i]).sort((a, b) => a - b);
+                done(gaps[gaps.length >> 1]);
+              };
+              requestAnimationFrame(frame);
+            });''')
 
     def watch_passes(self, seconds):
         """Over the next `seconds`: the program's passes, and the drawings as (ms, frame)."""

@@ -44,8 +44,13 @@ class FirefoxBrowser(Browser):
         try:
             self._connection = BiDiConnection(self._wait_for_listening(log_path) + '/session')
             self._connection.command('session.new', capabilities={})
-            tree = self._connection.command('browsingContext.getTree', maxDepth=0)
-            self._context = tree['contexts'][0]['context']
+            # The tab Firefox opens with never gets the focus, headless: no :focus-visible, no
+            # document.hasFocus(). A tab opened over WebDriver BiDi does.
+            first = self._connection.command('browsingContext.getTree', maxDepth=0)
+            self._context = self._connection.command('browsingContext.create',
+                                                     type='tab')['context']
+            self._connection.command('browsingContext.close',
+                                     context=first['contexts'][0]['context'])
             # Headless, Firefox's window keeps its own size whatever it is told at the start.
             self._connection.command('browsingContext.setViewport', context=self._context,
                                      viewport=dict(zip(('width', 'height'), self._window)))

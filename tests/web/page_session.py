@@ -19,6 +19,8 @@ from selenium.webdriver.common.keys import Keys
 from browser import launch
 
 FRAME_COUNT = 24
+# The program's event passes as it starts, one for each frame after the first.
+START_UP_PASSES = FRAME_COUNT - 1
 CANVAS_WIDTH = 1018
 CANVAS_HEIGHT = 736
 CAPTION = 'Morvane                Use: SpaceBar + - / * mouse , .      ESC to Quit'
@@ -51,7 +53,13 @@ WATCH_SCRIPT = r"""
     const drawing = {time: performance.now(), digest: null};
     drawings.push(drawing);
     const width = this.canvas.width;
-    strip ??= new OffscreenCanvas(width, rows.length).getContext('2d', {willReadFrequently: true});
+    if (strip === null) {
+      // Not an OffscreenCanvas: WebKitGTK copies a canvas into one a hundred times slower.
+      const canvas = document.createElement('canvas');
+      canvas.width = width;
+      canvas.height = rows.length;
+      strip = canvas.getContext('2d', {willReadFrequently: true});
+    }
     rows.forEach((y, row) => strip.drawImage(this.canvas, 0, y, width, 1, 0, row, width, 1));
     const pixels = strip.getImageData(0, 0, width, rows.length).data;
     crypto.subtle.digest('SHA-256', pixels).then((digest) => { drawing.digest = hex(digest); });
@@ -246,10 +254,14 @@ class PageSession:
             self.server.close()
 
     def open(self):
-        """Opens the page; returns once the program runs, or has failed or ended."""
+        """Opens the page; returns once the program has made its start-up passes, whose input it
+        overrides as it starts to run, or has failed or ended. A browser may decode the first
+        picture, which comes before those passes, well after the page has loaded."""
         self.browser.navigate(self.server.url)
-        self.wait_for(lambda: self.script('return globalThis.morvane?.state') != 'loading',
-                      'the program')
+        self.wait_for(lambda: self.script(
+            'return globalThis.morvane && (morvane.state === "running" ? '
+            f'morvane.passes >= {START_UP_PASSES} : morvane.state !== "loading")'),
+            'the program to start')
 
     def script(self, body):
         return self.browser.script(body)

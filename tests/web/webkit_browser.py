@@ -3,7 +3,10 @@ window on a virtual X display of its own. Its viewport is its window's; it has n
 other screens."""
 
 import os
+import shutil
 import subprocess
+import tempfile
+import time
 
 from selenium import webdriver
 from selenium.webdriver.webkitgtk.options import Options
@@ -15,13 +18,16 @@ from webdriver_browser import WebDriverBrowser
 WEBKIT_WEBDRIVER = '/usr/bin/WebKitWebDriver'
 MINIBROWSER = '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser'
 XVFB = '/usr/bin/Xvfb'
+OPENBOX = '/usr/bin/openbox'
 # Room for the largest viewport the tests ask for, with the window's toolbar.
 SCREEN = '2800x1700x24'
 START_TIMEOUT_S = 60
 
 
-def start_display():
-    """An Xvfb server on a free display; returns it and the display's name."""
+def start_display(folder):
+    """An Xvfb server on a free display and a window manager on it, which gives the browser's
+    window the keyboard focus as a desktop would: without one the page never has it (no
+    :focus-visible). Returns both, and the display's name."""
     read, write = os.pipe()
     try:
         server = subprocess.Popen([XVFB, '-displayfd', str(write), '-screen', '0', SCREEN,
@@ -29,15 +35,23 @@ def start_display():
                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write)
         with os.fdopen(read) as announced:
-            number = announced.readline().strip()
+            display = ':' + announced.readline().strip()
     except BaseException:
         os.close(read)
         raise
-    if not number:
-        server.kill()
-        server.wait()
-        raise RuntimeError('Xvfb did not start')
-    return server, f':{number}'
+    ready = os.path.join(folder, 'window-manager-ready')
+    manager = subprocess.Popen([OPENBOX, '--startup', f'touch {ready}'],
+                               env={**os.environ, 'DISPLAY': display},
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    deadline = time.monotonic() + START_TIMEOUT_S
+    while not os.path.exists(ready):
+        if time.monotonic() > deadline or manager.poll() is not None or server.poll() is not None:
+            for process in (manager, server):
+                process.kill()
+                process.wait()
+            raise RuntimeError('Xvfb and openbox did not start')
+        time.sleep(0.05)
+    return (manager, server), display
 
 
 class WebKitBrowser(WebDriverBrowser):
@@ -45,10 +59,18 @@ class WebKitBrowser(WebDriverBrowser):
         require(WEBKIT_WEBDRIVER, 'webkit2gtk-driver')
         require(MINIBROWSER, 'libwebkit2gtk-4.1-0')
         require(XVFB, 'xvfb')
+        require(OPENBOX, 'openbox')
         self._window = window
-        self._display, display = start_display()
-        self._service = Service(WEBKIT_WEBDRIVER, log_path=os.devnull,
-                                env={**os.environ, 'DISPLAY': display})
+        self._folder = tempfile.mkdtemp(prefix='morvane-webkit-')
+        try:
+            self._desktop, display = start_display(self._folder)
+        except BaseException:
+            shutil.rmtree(self._folder, ignore_errors=True)
+            raise
+        # Xvfb has no GPU: composited on software GL, WebKitGTK draws a picture of the page's
+        # size in two or three display frames, not one; painted straight to the window, in one.
+        self._service = Service(WEBKIT_WEBDRIVER, log_path=os.devnull, env={
+            **os.environ, 'DISPLAY': display, 'WEBKIT_DISABLE_COMPOSITING_MODE': '1'})
         options = Options()
         options.binary_location = MINIBROWSER
         options.add_argument('--automation')
@@ -88,5 +110,7 @@ class WebKitBrowser(WebDriverBrowser):
 
     def _stop(self):
         self._service.stop()
-        self._display.terminate()
-        self._display.wait()
+        for process in self._desktop:
+            process.terminate()
+            process.wait()
+        shutil.rmtree(self._folder, ignore_errors=True)

@@ -29,13 +29,13 @@ CAPTION = 'Morvane                Use: SpaceBar + - / * mouse , .      ESC to Qu
 # the watch from slowing the page it watches.
 WATCH_ROWS = (180, 220, 260, 300, 340, 380)
 
-# Installed ahead of the page's own scripts, from a file the tests' server serves beside the page:
-# no engine-specific way to add a script, and none that a strict Content-Security-Policy would
-# block. Each drawing on a canvas is followed by a digest of
-# the watched rows of the canvas's pixels, kept in drawing order with its time from navigation
-# start. Each keydown that reaches the page is noted before the page sees it, with the picture
-# the program showed last and the count of its event passes at that moment: no pass runs
-# meanwhile. Each click is noted with the count of clicks in a row the browser gives it.
+# Run ahead of the page's own scripts from a file the tests' server serves beside the page: a way
+# to add a script that every engine has, and that a strict Content-Security-Policy allows. Each
+# drawing on a canvas is followed by a digest of the watched rows of the canvas's pixels, kept in
+# drawing order with its time from navigation start. Each keydown that reaches the page is noted
+# before the page sees it, with the picture the program showed last and the count of its event
+# passes at that moment: no pass runs meanwhile. Each click is noted with the count of clicks in
+# a row the browser gives it.
 WATCH_SCRIPT = r"""
 (() => {
   const rows = %s;
@@ -135,6 +135,7 @@ def frame_digests():
     return digests
 
 
+# Keys held down while type() types the others.
 MODIFIERS = (Keys.CONTROL, Keys.ALT, Keys.META, Keys.SHIFT)
 WATCH_PATH = 'test-watch.js'
 WATCH_ELEMENT = f'<script src="/{WATCH_PATH}"></script>'.encode()

@@ -15,6 +15,10 @@ class Unsupported(unittest.SkipTest):
 class Browser(abc.ABC):
     """One browser with a fresh profile and one page."""
 
+    # Why Tab past the page's last element brings the focus back to its first, in a browser
+    # that does so rather than take the focus to its own controls; None elsewhere.
+    tab_wraps_around_the_page = None
+
     @abc.abstractmethod
     def navigate(self, url):
         """Opens `url`; returns once its document has loaded."""

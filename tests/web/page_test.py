@@ -270,17 +270,21 @@ class PageInputTest(SessionTest):
         self.page.type(Keys.TAB)
         self.assertEqual(self.page.script(focus), [True, True], 'Tab to the picture shows no ring')
         self.page.type(Keys.TAB)
-        self.assertEqual(self.page.script(focus), [False, False], 'Tab is kept by the picture')
+        with self.subTest('Tab leaves the picture, the only element Tab reaches'):
+            if self.page.browser.tab_wraps_around_the_page:
+                self.skipTest(self.page.browser.tab_wraps_around_the_page)
+            self.assertEqual(self.page.script(focus), [False, False], 'Tab is kept by the picture')
         self.assertEqual(self.page.settled_frame(), forward(frame), 'Tab changed the frame')
         self.expect_step('/', forward(frame), frame)
-        # Past the page's last element a browser may take the focus into its own toolbar, as
-        # Firefox does: WebDriver's keys go to the page, never there.
-        if not self.page.script('return document.hasFocus()'):
-            self.skipTest("Tab took the focus to the browser's toolbar, which WebDriver's keys "
-                          'do not reach: Shift+Tab cannot bring it back')
-        self.page.type(Keys.SHIFT, Keys.TAB)
-        self.assertEqual(self.page.script(focus), [True, True], 'Shift+Tab does not come back')
-        self.assertEqual(self.page.settled_frame(), frame, 'Shift+Tab changed the frame')
+        with self.subTest('Shift+Tab comes back to the picture'):
+            # Past the page's last element a browser may take the focus into its own toolbar, as
+            # Firefox does: WebDriver's keys go to the page, never there.
+            if not self.page.script('return document.hasFocus()'):
+                self.skipTest("Tab took the focus to the browser's toolbar, which WebDriver's keys "
+                              'do not reach: Shift+Tab cannot bring it back')
+            self.page.type(Keys.SHIFT, Keys.TAB)
+            self.assertEqual(self.page.script(focus), [True, True], 'Shift+Tab does not come back')
+        self.assertEqual(self.page.settled_frame(), frame, 'Tab or Shift+Tab changed the frame')
 
     def test_an_error_of_another_script_leaves_the_program_running(self):
         self.page.script('setTimeout(() => { throw new Error("not the page\'s own"); })')

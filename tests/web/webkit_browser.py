@@ -55,6 +55,9 @@ def start_display(folder):
 
 
 class WebKitBrowser(WebDriverBrowser):
+    tab_wraps_around_the_page = ("WebKitGTK's MiniBrowser has no controls that Tab reaches: "
+                                 "past the page's last element it comes back to its first")
+
     def __init__(self, window):
         require(WEBKIT_WEBDRIVER, 'webkit2gtk-driver')
         require(MINIBROWSER, 'libwebkit2gtk-4.1-0')

@@ -51,9 +51,11 @@ class FirefoxBrowser(Browser):
                                                      type='tab')['context']
             self._connection.command('browsingContext.close',
                                      context=first['contexts'][0]['context'])
-            # Headless, Firefox's window keeps its own size whatever it is told at the start.
+            # Headless, Firefox's window keeps its size whatever the command line says: the
+            # viewport is set instead.
+            width, height = self._window
             self._connection.command('browsingContext.setViewport', context=self._context,
-                                     viewport=dict(zip(('width', 'height'), self._window)))
+                                     viewport={'width': width, 'height': height})
         except BaseException:
             self._stop()
             raise

@@ -89,7 +89,7 @@ class LoadingTest(SessionTest):
 
     def test_without_the_pages_script_the_page_says_to_reload_it(self):
         self.page.server.rewrite = without(FILES['the page\'s script'])
-        self.page.driver.get(self.page.server.url)
+        self.page.browser.navigate(self.page.server.url)
         stuck = ('const s = document.querySelector("#loading .stuck");'
                  'return getComputedStyle(s).visibility === "visible" &&'
                  ' document.getElementById("loading").innerText')
@@ -109,13 +109,10 @@ class LoadingTest(SessionTest):
         self.open_expecting(SAY_BLOCKED)
 
     def test_javascript_turned_off_is_told_so(self):
-        self.page.driver.execute_cdp_cmd('Emulation.setScriptExecutionDisabled', {'value': True})
-        self.addCleanup(self.page.driver.execute_cdp_cmd, 'Emulation.setScriptExecutionDisabled',
-                        {'value': False})
-        self.page.driver.get(self.page.server.url)
-        said = self.page.driver.find_element('css selector', 'noscript p').text
+        (said, _), (_, loading_shown) = self.page.browser.read_without_scripts(
+            self.page.server.url, ['noscript p', '#loading'])
         self.assertEqual(' '.join(said.split()), SAY_NO_SCRIPT)
-        self.assertFalse(self.page.driver.find_element('id', 'loading').is_displayed())
+        self.assertFalse(loading_shown, 'the loading notice shows without a script to end it')
 
     def test_a_strict_host_and_a_sub_path_serve_it_as_it_is(self):
         for prefix, headers in (('/', {'Content-Security-Policy': STRICT_POLICY}),
@@ -137,7 +134,10 @@ class LoadingTest(SessionTest):
             f' (await (await caches.open(names[0])).keys()).length === {files})'),
             'the page to be kept for offline use')
         self.page.server.refuse = True
-        self.expect_playing()
+        # The tests' watch comes from the server, gone now: the page's own account tells.
+        self.page.open()
+        self.page.wait_for(lambda: self.page.status()['picture'] == 'frame01', 'frame 1 drawn')
+        self.assertEqual(self.page.status()['state'], 'running')
 
 
 class StartUpTest(SessionTest):
@@ -161,11 +161,8 @@ class StartUpTest(SessionTest):
                 if quit == 'Esc':
                     self.page.type(Keys.ESCAPE)
                 else:
-                    actions = self.page.actions()
-                    actions.pointer_action.move_to_location(*self.page.viewport_point(500, 300))
-                    actions.pointer_action.pointer_down().pointer_up().pause(0.15)
-                    actions.pointer_action.pointer_down().pointer_up()
-                    actions.perform()
+                    self.page.mouse().move_to(*self.page.viewport_point(500, 300)).down().up() \
+                        .pause(0.15).down().up().perform()
                 self.expect_ended(ENDED_TEXT)
                 self.assertLess(self.page.status()['passes'], 23)
                 self.page.server.release()

@@ -12,15 +12,23 @@ mimetypes.add_type('application/manifest+json', '.webmanifest')
 mimetypes.add_type('application/wasm', '.wasm')
 
 
+# The watch's file, which index.html runs first: a way to add a script that every engine has,
+# and that a strict Content-Security-Policy allows.
+WATCH_PATH = 'test-watch.js'
+WATCH_ELEMENT = f'<script src="{WATCH_PATH}"></script>'.encode()
+
+
 class PageServer:
-    """Serves `page_dir` at `url` (which ends in `prefix`). A test may set, between page loads:
+    """Serves `page_dir` at `url` (which ends in `prefix`), with `watch_script` run ahead of the
+    page's own scripts. A test may set, between page loads:
     rewrite(name, body) -> body, or None for a file the host does not have; headers, added to
     every answer; extra, files of the test's own by name; hold, (name prefix, byte count): that
     many bytes of the file are sent at once and the rest once `release()` is called; refuse, to
     close every connection unanswered, as when the network is gone."""
 
-    def __init__(self, page_dir, prefix='/'):
+    def __init__(self, page_dir, watch_script, prefix='/'):
         self.page_dir = page_dir
+        self.watch_script = watch_script.encode()
         self.prefix = prefix
         self.rewrite = None
         self.headers = {}
@@ -66,11 +74,16 @@ class PageServer:
     def _body(self, name):
         if name in self.extra:
             return self.extra[name]
+        if name == WATCH_PATH:
+            return self.watch_script
         path = os.path.join(self.page_dir, name)
         if not os.path.isfile(path):
             return None
         with open(path, 'rb') as file:
             body = file.read()
+        if name == 'index.html':
+            assert body.count(b'<head>') == 1, 'index.html has no <head> to watch from'
+            body = body.replace(b'<head>', b'<head>' + WATCH_ELEMENT)
         return self.rewrite(name, body) if self.rewrite else body
 
     def _answer(self, request):

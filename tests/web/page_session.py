@@ -1,31 +1,25 @@
-"""A test's handle on the web page: an HTTP server of its own on 127.0.0.1, headless Chromium
-driven over WebDriver, and a watch on every picture the page draws on its canvas.
+"""A test's handle on the web page: an HTTP server of its own on 127.0.0.1, the browser of the
+engine chosen for the run (browser.py), and a watch on every picture the page draws on its canvas.
 
-WebDriver returns before the browser has delivered the input it sends, so everything here waits
-for an effect: a drawing, a key reaching the page, an event pass of the program."""
+A browser returns before it has delivered the input it is sent, so everything here waits for an
+effect: a drawing, a key reaching the page, an event pass of the program."""
 
 import functools
 import hashlib
+import json
 import os
-import shutil
 import struct
-import tempfile
 import time
 
 from PIL import Image
-from selenium import webdriver
-from selenium.webdriver.chrome.service import Service
-from selenium.webdriver.common.action_chains import ActionChains
-from selenium.webdriver.common.actions import interaction
-from selenium.webdriver.common.actions.action_builder import ActionBuilder
-from selenium.webdriver.common.actions.pointer_input import PointerInput
 from selenium.webdriver.common.keys import Keys
 
+from browser import launch
 from page_server import PageServer
 
-CHROMIUM = '/usr/bin/chromium'
-CHROMEDRIVER = '/usr/bin/chromedriver'
 FRAME_COUNT = 24
+# The program's event passes as it starts, one for each frame after the first.
+START_UP_PASSES = FRAME_COUNT - 1
 CANVAS_WIDTH = 1018
 CANVAS_HEIGHT = 736
 CAPTION = 'Morvane                Use: SpaceBar + - / * mouse , .      ESC to Quit'
@@ -34,12 +28,14 @@ CAPTION = 'Morvane                Use: SpaceBar + - / * mouse , .      ESC to Qu
 # the watch from slowing the page it watches.
 WATCH_ROWS = (180, 220, 260, 300, 340, 380)
 
-# Installed ahead of the page's own scripts. Each drawing on a canvas is followed by a digest of
-# the watched rows of the canvas's pixels, kept in drawing order with its time from navigation
-# start. Each keydown that reaches the page is noted before the page sees it, with the picture
-# the program showed last and the count of its event passes at that moment: no pass runs
-# meanwhile. Each click is noted with the count of clicks in a row the browser gives it, and each
-# thing a Content-Security-Policy blocked with the rule that blocked it.
+# Run ahead of the page's own scripts from a file the tests' server serves beside the page: a way
+# to add a script that every engine has, and that a strict Content-Security-Policy allows. Each
+# drawing on a canvas is followed by a digest of the watched rows of the canvas's pixels, kept in
+# drawing order with its time from navigation start. Each keydown that reaches the page is noted
+# before the page sees it, with the picture the program showed last and the count of its event
+# passes at that moment: no pass runs meanwhile. Each click is noted with the count of clicks in
+# a row the browser gives it, and each thing a Content-Security-Policy blocked with the rule that
+# blocked it.
 WATCH_SCRIPT = r"""
 (() => {
   const rows = %s;
@@ -57,7 +53,13 @@ WATCH_SCRIPT = r"""
     const drawing = {time: performance.now(), digest: null};
     drawings.push(drawing);
     const width = this.canvas.width;
-    strip ??= new OffscreenCanvas(width, rows.length).getContext('2d', {willReadFrequently: true});
+    if (strip === null) {
+      // Not an OffscreenCanvas: WebKitGTK copies a canvas into one a hundred times slower.
+      const canvas = document.createElement('canvas');
+      canvas.width = width;
+      canvas.height = rows.length;
+      strip = canvas.getContext('2d', {willReadFrequently: true});
+    }
     rows.forEach((y, row) => strip.drawImage(this.canvas, 0, y, width, 1, 0, row, width, 1));
     const pixels = strip.getImageData(0, 0, width, rows.length).data;
     crypto.subtle.digest('SHA-256', pixels).then((digest) => { drawing.digest = hex(digest); });
@@ -137,65 +139,98 @@ def frame_digests():
     return digests
 
 
+# Keys held down while type() types the others.
+MODIFIERS = (Keys.CONTROL, Keys.ALT, Keys.META, Keys.SHIFT)
+
+
+class Pointer:
+    """A mouse's or a finger's actions, sent together by perform(). Its moves jump, with no moves
+    between."""
+
+    def __init__(self, browser, kind):
+        self._browser = browser
+        self._kind = kind
+        self._actions = []
+
+    def move_to(self, x, y):
+        """To viewport point x, y."""
+        self._actions.append({'type': 'pointerMove', 'x': int(x), 'y': int(y), 'duration': 0,
+                              'origin': 'viewport'})
+        return self
+
+    def down(self):
+        self._actions.append({'type': 'pointerDown', 'button': 0})
+        return self
+
+    def up(self):
+        self._actions.append({'type': 'pointerUp', 'button': 0})
+        return self
+
+    def pause(self, seconds):
+        self._actions.append({'type': 'pause', 'duration': round(seconds * 1000)})
+        return self
+
+    def perform(self):
+        self._browser.perform([{'type': 'pointer', 'id': self._kind,
+                                'parameters': {'pointerType': self._kind},
+                                'actions': self._actions}])
+
+
 class PageSession:
-    """One headless Chromium with a fresh profile, watching the page it opens."""
+    """One browser with a fresh profile, watching the page it opens."""
 
     def __init__(self, window=(1200, 1000), phone=False):
-        self.server = PageServer(os.environ['MORVANE_WEB_BUILD_DIR'])
-        self._profile = tempfile.mkdtemp(prefix='morvane-chromium-')
-        options = webdriver.ChromeOptions()
-        options.binary_location = CHROMIUM
-        for argument in ('--headless=new', '--no-sandbox', '--disable-gpu',
-                         f'--user-data-dir={self._profile}', f'--window-size={window[0]},{window[1]}',
-                         '--disable-background-networking', '--disable-component-update',
-                         '--disable-sync', '--no-first-run'):
-            options.add_argument(argument)
+        self.server = PageServer(os.environ['MORVANE_WEB_BUILD_DIR'], WATCH_SCRIPT)
         try:
-            self.driver = webdriver.Chrome(service=Service(CHROMEDRIVER), options=options)
-        except Exception:
+            self.browser = launch(window)
+        except BaseException:
             self.server.close()
-            shutil.rmtree(self._profile, ignore_errors=True)
             raise
         if phone:
-            self.emulate_screen(390, 844, 3, touch=True)
-        self.driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument',
-                                    {'source': WATCH_SCRIPT})
+            try:
+                self.emulate_screen(390, 844, 3, touch=True)
+            except BaseException:
+                self.close()
+                raise
 
     def emulate_screen(self, width, height, pixel_ratio=1, touch=False):
         """A viewport of `width` x `height` CSS pixels; with `touch`, a phone's: a coarse
-        pointer, a touch screen, the mobile layout."""
-        self.driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride', {
-            'width': width, 'height': height, 'deviceScaleFactor': pixel_ratio, 'mobile': touch})
-        self.driver.execute_cdp_cmd('Emulation.setTouchEmulationEnabled',
-                                    {'enabled': touch, 'maxTouchPoints': 5})
+        pointer, a touch screen, the mobile layout. Skips the test where the browser cannot."""
+        self.browser.set_viewport(width, height, pixel_ratio, touch)
+
+    def reset_screen(self):
+        """The browser window's own viewport again."""
+        self.browser.reset_viewport()
 
     def close(self):
-        self.driver.quit()
-        self.server.close()
-        shutil.rmtree(self._profile, ignore_errors=True)
+        try:
+            self.browser.close()
+        finally:
+            self.server.close()
 
     def forget_the_site(self):
         """Unregisters the page's service worker and drops its caches, so that the next visit
         is a first one and gets every file from the server as it is now."""
         self.server.extra['forget.html'] = b'<!doctype html><title>forget</title>'
-        self.driver.get(self.server.url + 'forget.html')
+        self.browser.navigate(self.server.url + 'forget.html')
         self.script('return Promise.all([navigator.serviceWorker.getRegistrations().then('
                     '(all) => Promise.all(all.map((r) => r.unregister()))),'
-                    ' caches.keys().then((all) => Promise.all(all.map((c) => caches.delete(c))))])')
+                    ' caches.keys().then((all) => Promise.all(all.map((c) => caches.delete(c))))])'
+                    '.then(() => true)')
 
     def open(self, until_started=True):
-        """Opens the page; returns once the program has made its 23 start-up passes, which
-        take the pictures as they arrive (or, not `until_started`, once it runs), or has
-        failed or ended."""
-        self.driver.get(self.server.url)
-        self.wait_for(lambda: self.script('return globalThis.morvane?.state') != 'loading',
-                      'the program')
-        if until_started:
-            self.wait_for(lambda: self.script('return morvane.state !== "running" ||'
-                                              ' morvane.passes >= 23'), 'the start-up passes')
+        """Opens the page; returns once the program has made its start-up passes, which take
+        the pictures as they arrive and whose input it overrides as it starts to run (or, not
+        `until_started`, once it runs), or has failed or ended."""
+        self.browser.navigate(self.server.url)
+        started = (f'morvane.passes >= {START_UP_PASSES}' if until_started else 'true')
+        self.wait_for(lambda: self.script(
+            'return globalThis.morvane && (morvane.state === "running" ? '
+            f'{started} : morvane.state !== "loading")'),
+            'the program to start')
 
-    def script(self, source, *args):
-        return self.driver.execute_script(source, *args)
+    def script(self, body):
+        return self.browser.script(body)
 
     # ---------------------------------------------------------------- waiting
     # Generous: the machines these tests run on are shared, and only a failure waits this long.
@@ -289,21 +324,22 @@ class PageSession:
         keys while it types the others; returns once the page has the keys, with what the last
         one found there (keys_arrived)."""
         before = len(self.keys_arrived())
-        modifiers = [k for k in keys if k in (Keys.CONTROL, Keys.ALT, Keys.META, Keys.SHIFT)]
-        chain = ActionChains(self.driver)
-        for modifier in modifiers:
-            chain.key_down(modifier)
-        chain.send_keys(*[k for k in keys if k not in modifiers])
-        for modifier in modifiers:
-            chain.key_up(modifier)
-        chain.perform()
+        modifiers = [k for k in keys if k in MODIFIERS]
+        typed = [k for k in keys if k not in MODIFIERS]
+        actions = ([{'type': 'keyDown', 'value': m} for m in modifiers] +
+                   [{'type': kind, 'value': k} for k in typed for kind in ('keyDown', 'keyUp')] +
+                   [{'type': 'keyUp', 'value': m} for m in reversed(modifiers)])
+        self.browser.perform([{'type': 'key', 'id': 'keyboard', 'actions': actions}])
         count = len(keys)
         self.wait_for(lambda: len(self.keys_arrived()) >= before + count, f'the keys {keys!r}')
         return self.keys_arrived()[-1]
 
-    def actions(self):
-        """A pointer whose moves jump, with no moves between."""
-        return ActionBuilder(self.driver, duration=0)
+    def mouse(self):
+        return Pointer(self.browser, 'mouse')
+
+    def finger(self):
+        """A touch screen's pointer."""
+        return Pointer(self.browser, 'touch')
 
     def viewport_point(self, x, y):
         """The viewport's CSS pixel over the middle of picture pixel x, y, wherever the page puts
@@ -314,59 +350,57 @@ class PageSession:
         return (int(left + (x + 0.5) * width / CANVAS_WIDTH),
                 int(top + (y + 0.5) * height / CANVAS_HEIGHT))
 
+    def middle_of(self, selector):
+        """The viewport's CSS pixel in the middle of the element `selector` finds."""
+        return self.script(
+            f'const box = document.querySelector({json.dumps(selector)}).getBoundingClientRect();'
+            'return [Math.floor(box.left + box.width / 2), Math.floor(box.top + box.height / 2)]')
+
     def move_pointer(self, x, y):
         """To picture pixel x, y."""
-        actions = self.actions()
-        actions.pointer_action.move_to_location(*self.viewport_point(x, y))
-        actions.perform()
+        self.mouse().move_to(*self.viewport_point(x, y)).perform()
 
     def click(self):
-        actions = self.actions()
-        actions.pointer_action.pointer_down().pointer_up()
-        actions.perform()
+        self.mouse().down().up().perform()
 
-    def finger(self):
-        """A touch screen's pointer, moving in jumps."""
-        return ActionBuilder(self.driver, mouse=PointerInput(interaction.POINTER_TOUCH, 'finger'),
-                             duration=0)
+    def click_on(self, selector):
+        """A mouse click in the middle of the element `selector` finds."""
+        self.mouse().move_to(*self.middle_of(selector)).down().up().perform()
 
     def tap(self, x, y, times=1, apart_s=0.15):
         """Taps `times` times at viewport point x, y."""
-        actions = self.finger()
-        actions.pointer_action.move_to_location(x, y)
+        finger = self.finger().move_to(x, y)
         for tap in range(times):
             if tap > 0:
-                actions.pointer_action.pause(apart_s)
-            actions.pointer_action.pointer_down().pointer_up()
-        actions.perform()
+                finger.pause(apart_s)
+            finger.down().up()
+        finger.perform()
 
     def drag_finger(self, points):
         """A finger put down at the first of `points` (picture pixels), moved through the others
         and lifted."""
-        actions = self.finger()
-        actions.pointer_action.move_to_location(*self.viewport_point(*points[0])).pointer_down()
+        finger = self.finger().move_to(*self.viewport_point(*points[0])).down()
         for point in points[1:]:
-            actions.pointer_action.move_to_location(*self.viewport_point(*point))
-        actions.pointer_action.pointer_up()
-        actions.perform()
+            finger.move_to(*self.viewport_point(*point))
+        finger.up().perform()
 
     # ------------------------------------------------------------------- pace
     def refresh_ms(self):
         """The display's refresh interval: the median of 30 intervals between frames."""
-        self.driver.set_script_timeout(30)
-        return self.driver.execute_async_script('''
-            const done = arguments[0];
-            const times = [];
-            const frame = (time) => {
-              times.push(time);
-              if (times.length <= 30) {
-                requestAnimationFrame(frame);
-                return;
-              }
-              const gaps = times.slice(1).map((t, i) => t - times[i]).sort((a, b) => a - b);
-              done(gaps[gaps.length >> 1]);
-            };
-            requestAnimationFrame(frame);''')
+        return self.script('''
+            return new Promise((done) => {
+              const times = [];
+              const frame = (time) => {
+                times.push(time);
+                if (times.length <= 30) {
+                  requestAnimationFrame(frame);
+                  return;
+                }
+                const gaps = times.slice(1).map((t, i) => t - times[i]).sort((a, b) => a - b);
+                done(gaps[gaps.length >> 1]);
+              };
+              requestAnimationFrame(frame);
+            });''')
 
     def watch_passes(self, seconds):
         """Over the next `seconds`: the program's passes, and the drawings as (ms, frame)."""

@@ -1,8 +1,8 @@
-"""The web page in headless Chromium, as a visitor meets it: the real page, program and browser,
-with real keyboard and pointer input sent over WebDriver."""
+"""The web page in a browser, as a visitor meets it: the real page, program and browser, with
+real keyboard and pointer input sent over WebDriver. The same tests for each engine
+(MORVANE_WEB_BROWSER: chromium, firefox or webkit)."""
 
 import math
-import os
 import time
 import unittest
 
@@ -114,8 +114,8 @@ class PageTest(SessionTest):
         self.assertGreaterEqual(drawings[2][0], START_UP_PAUSE_MS)
         print(f'first picture {drawings[0][0]:.0f} ms after navigation start')
 
-        self.assertEqual(self.page.driver.title, CAPTION.replace(' ' * 16, '\u00a0' * 16)
-                         .replace(' ' * 6, '\u00a0' * 6))
+        self.assertEqual(self.page.script('return document.title'),
+                         CAPTION.replace(' ' * 16, '\u00a0' * 16).replace(' ' * 6, '\u00a0' * 6))
         canvas = self.page.script(
             'const c = document.getElementById("picture"); const box = c.getBoundingClientRect();'
             'return {width: c.width, height: c.height, shownWidth: box.width,'
@@ -129,8 +129,7 @@ class PageTest(SessionTest):
     def test_keys_typed_during_a_pause_act_after_it_and_space_does_not_scroll(self):
         # A viewport too low for the picture and the text below it, so that the page could
         # scroll; the page opened again in it, so that Space comes early in the start-up pause.
-        self.addCleanup(self.page.driver.execute_cdp_cmd,
-                        'Emulation.clearDeviceMetricsOverride', {})
+        self.addCleanup(self.page.reset_screen)
         self.page.emulate_screen(500, 120)
         self.page.open()
         self.assertGreater(self.page.script('return document.documentElement.scrollHeight'), 120)
@@ -222,11 +221,8 @@ class PointerTest(SessionTest):
 
     def test_a_release_off_the_picture_makes_no_click(self):
         self.start_running_slowly()
-        actions = self.page.actions()
-        actions.pointer_action.move_to_location(*self.page.viewport_point(500, 300)).pointer_down()
-        actions.pointer_action.move_to_location(
-            *self.page.viewport_point(500, CANVAS_HEIGHT + 60)).pointer_up()
-        actions.perform()
+        self.page.mouse().move_to(*self.page.viewport_point(500, 300)).down().move_to(
+            *self.page.viewport_point(500, CANVAS_HEIGHT + 60)).up().perform()
         # Still speed mode: a move sets the pace and the run goes on.
         self.page.move_pointer(*SLOW_CORNER)
         self.expect_running(+1)
@@ -237,11 +233,8 @@ class PointerTest(SessionTest):
         # again.
         for _ in range(3):
             clicks = len(self.page.clicks_arrived())
-            actions = self.page.actions()
-            actions.pointer_action.move_to_location(*self.page.viewport_point(500, 300))
-            actions.pointer_action.pointer_down().pointer_up().pause(0.15)
-            actions.pointer_action.pointer_down().pointer_up()
-            actions.perform()
+            self.page.mouse().move_to(*self.page.viewport_point(500, 300)).down().up().pause(
+                0.15).down().up().perform()
             self.page.wait_for(lambda: len(self.page.clicks_arrived()) >= clicks + 2, 'clicks')
             if self.page.clicks_arrived()[clicks:] == [1, 2]:
                 break
@@ -270,7 +263,7 @@ class PageInputTest(SessionTest):
     def test_keys_reach_the_program_wherever_the_focus_is_and_tab_leaves_the_picture(self):
         frame = self.stop_at_fastest_pace()
         # A click on the text below the picture leaves the focus to the page itself.
-        self.page.driver.find_element('id', 'controls').click()
+        self.page.click_on('#controls')
         self.assertEqual(self.page.script('return document.activeElement.tagName'), 'BODY')
         self.expect_step('.', frame, forward(frame))
 
@@ -279,11 +272,21 @@ class PageInputTest(SessionTest):
         self.page.type(Keys.TAB)
         self.assertEqual(self.page.script(focus), [True, True], 'Tab to the picture shows no ring')
         self.page.type(Keys.TAB)
-        self.assertEqual(self.page.script(focus), [False, False], 'Tab is kept by the picture')
-        self.page.type(Keys.SHIFT, Keys.TAB)
-        self.assertEqual(self.page.script(focus), [True, True], 'Shift+Tab does not come back')
+        with self.subTest('Tab leaves the picture, the only element Tab reaches'):
+            if self.page.browser.tab_wraps_around_the_page:
+                self.skipTest(self.page.browser.tab_wraps_around_the_page)
+            self.assertEqual(self.page.script(focus), [False, False], 'Tab is kept by the picture')
         self.assertEqual(self.page.settled_frame(), forward(frame), 'Tab changed the frame')
         self.expect_step('/', forward(frame), frame)
+        with self.subTest('Shift+Tab comes back to the picture'):
+            # Past the page's last element a browser may take the focus into its own toolbar, as
+            # Firefox does: WebDriver's keys go to the page, never there.
+            if not self.page.script('return document.hasFocus()'):
+                self.skipTest("Tab took the focus to the browser's toolbar, which WebDriver's keys "
+                              'do not reach: Shift+Tab cannot bring it back')
+            self.page.type(Keys.SHIFT, Keys.TAB)
+            self.assertEqual(self.page.script(focus), [True, True], 'Shift+Tab does not come back')
+        self.assertEqual(self.page.settled_frame(), frame, 'Tab or Shift+Tab changed the frame')
 
     def test_an_error_of_another_script_leaves_the_program_running(self):
         self.page.script('setTimeout(() => { throw new Error("not the page\'s own"); })')
@@ -314,9 +317,7 @@ class TouchTest(SessionTest):
 
     def press(self, label):
         """Taps the button under the picture whose accessible name is `label`."""
-        button = self.page.driver.find_element('css selector', f'button[aria-label="{label}"]')
-        box = button.rect
-        self.page.tap(int(box['x'] + box['width'] / 2), int(box['y'] + box['height'] / 2))
+        self.page.tap(*self.page.middle_of(f'button[aria-label="{label}"]'))
 
     def stop_with_the_step_button(self):
         """The start-up run stopped one frame on, at the fastest pace (set with a finger)."""
@@ -339,7 +340,8 @@ class TouchTest(SessionTest):
         for label, text, height in buttons:
             self.assertTrue(text, f'{label} has no visible label')
             self.assertGreaterEqual(height, 44, f'{label} is too small to tap')
-        self.assertIn('finger', self.page.driver.find_element('id', 'controls').text)
+        self.assertIn('finger', self.page.script(
+            'return document.getElementById("controls").innerText'))
 
         frame = self.stop_with_the_step_button()
         self.press('Stop, or step forward')
@@ -398,8 +400,7 @@ class LayoutTest(SessionTest):
         return (x, y), pause_counts(*picture)
 
     def test_the_picture_fits_and_its_corners_give_the_fastest_and_slowest_pace(self):
-        self.addCleanup(self.page.driver.execute_cdp_cmd,
-                        'Emulation.clearDeviceMetricsOverride', {})
+        self.addCleanup(self.page.reset_screen)
         for width, height, ratio, touch in ((390, 844, 3, True), (1366, 768, 1, False),
                                             (2560, 1440, 1, False)):
             with self.subTest(viewport=f'{width}x{height}'):
@@ -422,9 +423,7 @@ class LayoutTest(SessionTest):
                 self.page.type('+')
                 for corner in ('bottom right', 'top left'):
                     point, k = self.corner_pace(corner)
-                    actions = self.page.actions()
-                    actions.pointer_action.move_to_location(*point)
-                    actions.perform()
+                    self.page.mouse().move_to(*point).perform()
                     self.page.wait_for_passes(2)
                     self.expect_pace(k, +1, refresh, f'{corner}, k = {k:.0f}')
 

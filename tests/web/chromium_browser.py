@@ -1,0 +1,58 @@
+"""Debian's headless Chromium through chromedriver; the viewport emulated over its DevTools
+protocol."""
+
+import shutil
+import tempfile
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+
+from browser import require
+from webdriver_browser import WebDriverBrowser
+
+CHROMIUM = '/usr/bin/chromium'
+CHROMEDRIVER = '/usr/bin/chromedriver'
+
+
+class ChromiumBrowser(WebDriverBrowser):
+    def __init__(self, window):
+        require(CHROMIUM, 'chromium')
+        require(CHROMEDRIVER, 'chromium-driver')
+        self._profile = tempfile.mkdtemp(prefix='morvane-chromium-')
+        options = webdriver.ChromeOptions()
+        options.binary_location = CHROMIUM
+        for argument in ('--headless=new', '--no-sandbox', '--disable-gpu',
+                         f'--user-data-dir={self._profile}', f'--window-size={window[0]},{window[1]}',
+                         '--disable-background-networking', '--disable-component-update',
+                         '--disable-sync', '--no-first-run'):
+            options.add_argument(argument)
+        try:
+            super().__init__(webdriver.Chrome(service=Service(CHROMEDRIVER), options=options))
+        except Exception:
+            shutil.rmtree(self._profile, ignore_errors=True)
+            raise
+
+    def set_viewport(self, width, height, pixel_ratio, touch):
+        self.driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride', {
+            'width': width, 'height': height, 'deviceScaleFactor': pixel_ratio, 'mobile': touch})
+        self.driver.execute_cdp_cmd('Emulation.setTouchEmulationEnabled',
+                                    {'enabled': touch, 'maxTouchPoints': 5})
+
+    def reset_viewport(self):
+        self.driver.execute_cdp_cmd('Emulation.clearDeviceMetricsOverride', {})
+        self.driver.execute_cdp_cmd('Emulation.setTouchEmulationEnabled', {'enabled': False})
+
+    def read_without_scripts(self, url, selectors):
+        self.driver.execute_cdp_cmd('Emulation.setScriptExecutionDisabled', {'value': True})
+        try:
+            self.driver.get(url)
+            elements = [self.driver.find_element('css selector', s) for s in selectors]
+            return [(element.text, element.is_displayed()) for element in elements]
+        finally:
+            self.driver.execute_cdp_cmd('Emulation.setScriptExecutionDisabled', {'value': False})
+
+    def close(self):
+        try:
+            super().close()
+        finally:
+            shutil.rmtree(self._profile, ignore_errors=True)

@@ -1,0 +1,230 @@
+#include "support/sway_session.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+#include <thread>
+
+namespace morvane::testing {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kStartTimeout = 10s;
+constexpr auto kCommandTimeout = 10s;
+// sway refuses root; `nobody` runs it.
+constexpr uid_t kUnprivileged = 65534;
+
+// Floating windows (a window whose least and greatest sizes are equal) keep the title bar that
+// sway draws. No bar, no wallpaper: the screen has only the windows.
+constexpr const char* kConfig = R"(output HEADLESS-1 resolution 1280x1024 position 0 0
+xwayland disable
+focus_follows_mouse no
+)";
+
+// The client area of each toplevel in sway's tree, one line each: app id, floating, x, y,
+// width, height, title.
+constexpr const char* kWindowsQuery =
+    R"([.. | objects | select(.app_id? != null) | [.app_id, (.type == "floating_con"),)"
+    R"( (.rect.x + .window_rect.x), (.rect.y + .window_rect.y), .window_rect.width,)"
+    R"( .window_rect.height, .name] | @tsv] | .[])";
+
+std::optional<SwayWindow> parseWindowLine(const std::string& line) {
+  std::vector<std::string> fields;
+  std::stringstream in(line);
+  std::string field;
+  while (fields.size() < 6 && std::getline(in, field, '\t')) {
+    fields.push_back(field);
+  }
+  std::string title;
+  std::getline(in, title);
+  if (fields.size() < 6) {
+    return std::nullopt;
+  }
+  return SwayWindow{title, fields[0],
+                    Region{std::stoi(fields[2]), std::stoi(fields[3]), std::stoi(fields[4]),
+                           std::stoi(fields[5])},
+                    fields[1] == "true"};
+}
+
+RgbImage parsePpm(const std::string& bytes) {
+  std::istringstream in(bytes);
+  std::string magic;
+  int width = 0;
+  int height = 0;
+  int maximum = 0;
+  in >> magic >> width >> height >> maximum;
+  in.get();
+  if (magic != "P6" || maximum != 255 || width <= 0 || height <= 0) {
+    throw std::runtime_error("grim wrote no 8-bit PPM picture");
+  }
+  RgbImage image{width, height, {}};
+  const auto size = static_cast<std::size_t>(width) * height * 3;
+  const auto start = static_cast<std::size_t>(in.tellg());
+  if (bytes.size() < start + size) {
+    throw std::runtime_error("grim's picture is cut short");
+  }
+  image.rgb.assign(bytes.begin() + static_cast<std::ptrdiff_t>(start),
+                   bytes.begin() + static_cast<std::ptrdiff_t>(start + size));
+  return image;
+}
+
+}  // namespace
+
+SwaySession::SwaySession() {
+  std::string folder = (std::filesystem::temp_directory_path() / "morvane-sway-XXXXXX").string();
+  if (mkdtemp(folder.data()) == nullptr) {
+    throw SwayStartError("cannot make a runtime folder for sway");
+  }
+  runtimeDir_ = folder;
+  std::ofstream(runtimeDir_ + "/config") << kConfig;
+  // The runtime folder must belong to the user that runs sway, and be theirs alone.
+  if (chown(runtimeDir_.c_str(), kUnprivileged, kUnprivileged) != 0 ||
+      chown((runtimeDir_ + "/config").c_str(), kUnprivileged, kUnprivileged) != 0) {
+    std::filesystem::remove_all(runtimeDir_);
+    throw SwayStartError("cannot give the runtime folder to the unprivileged user");
+  }
+  try {
+    sway_ = std::make_unique<ChildProcess>(
+        "setpriv",
+        std::vector<std::string>{"--reuid=" + std::to_string(kUnprivileged),
+                                 "--regid=" + std::to_string(kUnprivileged), "--clear-groups",
+                                 "--pdeathsig=KILL", "sway", "--config", runtimeDir_ + "/config"},
+        std::map<std::string, std::string>{{"XDG_RUNTIME_DIR", runtimeDir_},
+                                           {"WLR_BACKENDS", "headless"},
+                                           {"WLR_RENDERER", "pixman"},
+                                           {"WLR_LIBINPUT_NO_DEVICES", "1"},
+                                           {"WAYLAND_DISPLAY", ""},
+                                           {"DISPLAY", ""},
+                                           {"SWAYSOCK", runtimeDir_ + "/ipc.sock"}});
+  } catch (const std::system_error& e) {
+    std::filesystem::remove_all(runtimeDir_);
+    throw SwayStartError(std::string("cannot start sway: ") + e.what());
+  }
+
+  const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
+  while (waylandDisplay_.empty() || swaySocket_.empty()) {
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(runtimeDir_, ignored)) {
+      const std::string name = entry.path().filename().string();
+      if (name.starts_with("wayland-") && !name.ends_with(".lock")) {
+        waylandDisplay_ = name;
+      } else if (name == "ipc.sock") {
+        swaySocket_ = entry.path().string();
+      }
+    }
+    const auto status = sway_->waitForExit(20ms);
+    if (status || std::chrono::steady_clock::now() >= deadline) {
+      const std::string reason =
+          status ? "sway ended (" + status->describe() + ")" : "sway did not start within 10 s";
+      const std::string logged = sway_->capturedStderr();
+      sway_.reset();
+      std::filesystem::remove_all(runtimeDir_);
+      throw SwayStartError(reason + "; it said:\n" + logged);
+    }
+  }
+  // The IPC socket comes a moment before the compositor takes commands on it.
+  while (std::chrono::steady_clock::now() < deadline) {
+    ChildProcess probe("swaymsg", {"-t", "get_version"}, clientEnvironment());
+    if (probe.waitForExit(kCommandTimeout) == ExitStatus{0, std::nullopt}) {
+      break;
+    }
+    std::this_thread::sleep_for(20ms);
+  }
+  seatDevices_ = std::make_unique<ChildProcess>(MORVANE_SEAT_DEVICES, std::vector<std::string>{},
+                                                clientEnvironment());
+  while (seatDevices_->capturedStdout() != "ready\n") {
+    const auto status = seatDevices_->waitForExit(20ms);
+    if (status || std::chrono::steady_clock::now() >= deadline) {
+      const std::string said = seatDevices_->capturedStderr();
+      seatDevices_.reset();
+      sway_.reset();
+      std::filesystem::remove_all(runtimeDir_);
+      throw SwayStartError("the seat's devices did not start: " + said);
+    }
+  }
+}
+
+SwaySession::~SwaySession() {
+  seatDevices_.reset();
+  sway_.reset();
+  std::error_code ignored;
+  std::filesystem::remove_all(runtimeDir_, ignored);
+}
+
+std::map<std::string, std::string> SwaySession::clientEnvironment() const {
+  return {{"XDG_RUNTIME_DIR", runtimeDir_},
+          {"WAYLAND_DISPLAY", waylandDisplay_},
+          {"SWAYSOCK", swaySocket_},
+          {"DISPLAY", ""}};
+}
+
+std::string SwaySession::log() const {
+  return sway_->capturedStderr();
+}
+
+std::string SwaySession::run(const std::string& executable,
+                             const std::vector<std::string>& args) const {
+  ChildProcess command(executable, args, clientEnvironment());
+  const auto status = command.waitForExit(kCommandTimeout);
+  if (!status || status->code != 0) {
+    throw std::runtime_error(executable + " failed (" +
+                             (status ? status->describe() : "still running") +
+                             "): " + command.capturedStderr());
+  }
+  return command.capturedStdout();
+}
+
+std::string SwaySession::message(const std::vector<std::string>& args) const {
+  return run("swaymsg", args);
+}
+
+std::optional<SwayWindow> SwaySession::findWindow(const std::string& appId,
+                                                  std::chrono::milliseconds timeout) const {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  do {
+    // jq reads the tree from a file: a child's stdin is the test's own.
+    const std::string treeFile = runtimeDir_ + "/tree.json";
+    std::ofstream(treeFile) << message({"-r", "-t", "get_tree"});
+    const std::string lines = run("jq", {"-r", kWindowsQuery, treeFile});
+    std::istringstream in(lines);
+    std::string line;
+    while (std::getline(in, line)) {
+      auto window = parseWindowLine(line);
+      if (window && window->appId == appId && window->area.width > 0) {
+        return window;
+      }
+    }
+    std::this_thread::sleep_for(20ms);
+  } while (std::chrono::steady_clock::now() < deadline);
+  return std::nullopt;
+}
+
+RgbImage SwaySession::grab(const Region& region) const {
+  const std::string geometry = std::to_string(region.x) + "," + std::to_string(region.y) + " " +
+                               std::to_string(region.width) + "x" + std::to_string(region.height);
+  return parsePpm(run("grim", {"-g", geometry, "-t", "ppm", "-"}));
+}
+
+void SwaySession::movePointerTo(int x, int y) const {
+  message({"seat", "-", "cursor", "set", std::to_string(x), std::to_string(y)});
+}
+
+void SwaySession::pressLeftButton() const {
+  message({"seat", "-", "cursor", "press", "button1"});
+}
+
+void SwaySession::releaseLeftButton() const {
+  message({"seat", "-", "cursor", "release", "button1"});
+}
+
+void SwaySession::typeKey(const std::string& name) const {
+  run("wtype", {"-k", name});
+}
+
+}  // namespace morvane::testing

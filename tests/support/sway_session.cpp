@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -22,10 +23,27 @@ constexpr uid_t kUnprivileged = 65534;
 
 // Floating windows (a window whose least and greatest sizes are equal) keep the title bar that
 // sway draws. No bar, no wallpaper: the screen has only the windows.
+// The pointer is drawn into the screen's pixels, over the window that grabs read: an invisible
+// cursor theme keeps it out of them.
 constexpr const char* kConfig = R"(output HEADLESS-1 resolution 1280x1024 position 0 0
 xwayland disable
 focus_follows_mouse no
+seat seat0 xcursor_theme invisible 24
 )";
+constexpr const char* kCursorTheme = "invisible";
+
+// An Xcursor file of one transparent pixel: the file header, its table of one image, and the
+// image (header, then ARGB pixels), all in little-endian 32-bit words.
+void writeInvisibleCursor(const std::filesystem::path& file) {
+  constexpr std::uint32_t kImageType = 0xFFFD0002;
+  constexpr std::uint32_t kNominalSize = 24;
+  const std::uint32_t words[] = {
+      0x72756358, 16,           0x00010000,   1,                 // "Xcur", header, version, 1 entry
+      kImageType, kNominalSize, 28,                              // the entry: the image at byte 28
+      36,         kImageType,   kNominalSize, 1, 1, 1, 0, 0, 0,  // 1 x 1, hot spot 0, 0, no delay
+      0x00000000};                                               // a transparent pixel
+  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(words), sizeof words);
+}
 
 // The client area of each toplevel in sway's tree, one line each: app id, floating, x, y,
 // width, height, title.
@@ -83,9 +101,18 @@ SwaySession::SwaySession() {
   }
   runtimeDir_ = folder;
   std::ofstream(runtimeDir_ + "/config") << kConfig;
+  const std::filesystem::path cursors =
+      std::filesystem::path(runtimeDir_) / "icons" / kCursorTheme / "cursors";
+  std::filesystem::create_directories(cursors);
+  for (const char* name : {"left_ptr", "default"}) {
+    writeInvisibleCursor(cursors / name);
+  }
   // The runtime folder must belong to the user that runs sway, and be theirs alone.
-  if (chown(runtimeDir_.c_str(), kUnprivileged, kUnprivileged) != 0 ||
-      chown((runtimeDir_ + "/config").c_str(), kUnprivileged, kUnprivileged) != 0) {
+  bool given = true;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(runtimeDir_)) {
+    given = given && chown(entry.path().c_str(), kUnprivileged, kUnprivileged) == 0;
+  }
+  if (!given || chown(runtimeDir_.c_str(), kUnprivileged, kUnprivileged) != 0) {
     std::filesystem::remove_all(runtimeDir_);
     throw SwayStartError("cannot give the runtime folder to the unprivileged user");
   }
@@ -101,7 +128,8 @@ SwaySession::SwaySession() {
                                            {"WLR_LIBINPUT_NO_DEVICES", "1"},
                                            {"WAYLAND_DISPLAY", ""},
                                            {"DISPLAY", ""},
-                                           {"SWAYSOCK", runtimeDir_ + "/ipc.sock"}});
+                                           {"SWAYSOCK", runtimeDir_ + "/ipc.sock"},
+                                           {"XCURSOR_PATH", runtimeDir_ + "/icons"}});
   } catch (const std::system_error& e) {
     std::filesystem::remove_all(runtimeDir_);
     throw SwayStartError(std::string("cannot start sway: ") + e.what());

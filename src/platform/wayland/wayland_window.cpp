@@ -139,7 +139,8 @@ struct WaylandWindow::State {
       wl_compositor_destroy(globals.compositor);
     }
     wl_registry_destroy(registry);
-    connection->flush();
+    // On the way out after a lost connection too: nothing is left to tell.
+    wl_display_flush(display);
   }
 
   State(const State&) = delete;

@@ -33,7 +33,8 @@ TEST(TypedKeys, AreWhatTheLayoutTypesUnderTheModifiers) {
   TypedKeys keys;
   std::uint32_t size = 0;
   xkb_mod_mask_t shift = 0;
-  ASSERT_TRUE(keys.takeKeymap(usKeymapFile(size, shift), size));
+  const int keymap = usKeymapFile(size, shift);
+  ASSERT_TRUE(keys.takeKeymap(keymap, size));
 
   EXPECT_EQ(keys.characterOf(KEY_EQUAL), u'=');
   EXPECT_EQ(keys.characterOf(KEY_KPPLUS), u'+');

@@ -19,9 +19,12 @@ constexpr auto kWellWithinThePause = kStartUpPause / 2;
 
 class WaylandStartUpPause : public ::testing::Test {
  protected:
+  explicit WaylandStartUpPause(bool throughPingProxy = false)
+      : throughPingProxy_(throughPingProxy) {}
+
   void SetUp() override {
     try {
-      viewer_ = std::make_unique<WaylandViewer>();
+      viewer_ = std::make_unique<WaylandViewer>(throughPingProxy_);
     } catch (const SwayStartError& error) {
       GTEST_SKIP() << "no Wayland compositor to test with: " << error.what();
     }
@@ -30,8 +33,23 @@ class WaylandStartUpPause : public ::testing::Test {
     ASSERT_EQ(first, 1) << "the loop did not start with frame 1";
   }
 
+  bool throughPingProxy_;
   std::unique_ptr<WaylandViewer> viewer_;
 };
+
+// sway pings a client only when it makes a toplevel; this ping comes from a go-between.
+class WaylandStartUpPauseWithPings : public WaylandStartUpPause {
+ protected:
+  WaylandStartUpPauseWithPings() : WaylandStartUpPause(true) {}
+};
+
+TEST_F(WaylandStartUpPauseWithPings, APingIsAnsweredAtOnce) {
+  constexpr std::uint32_t kSerial = 0x7E57;
+  ASSERT_TRUE(viewer_->pingProxy().ping(kSerial)) << "the program bound no xdg_wm_base";
+  EXPECT_TRUE(viewer_->pingProxy().waitForPong(kSerial, kWellWithinThePause))
+      << "no answer to the ping";
+  EXPECT_EQ(viewer_->frameShown(), 1) << "the pause ended before the ping was answered";
+}
 
 TEST_F(WaylandStartUpPause, FrameOneStaysUpForThePause) {
   EXPECT_FALSE(viewer_->waitForFrameOtherThan(1, kWellWithinThePause).has_value())

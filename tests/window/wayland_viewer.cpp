@@ -10,9 +10,15 @@ namespace morvane::testing {
 
 using namespace std::chrono_literals;
 
-WaylandViewer::WaylandViewer() : sway_(std::make_unique<SwaySession>()) {
+WaylandViewer::WaylandViewer(bool throughPingProxy) : sway_(std::make_unique<SwaySession>()) {
   auto environment = sway_->clientEnvironment();
   environment["MORVANE_WINDOW_SYSTEM"] = "";
+  if (throughPingProxy) {
+    const std::string runtimeDir = environment.at("XDG_RUNTIME_DIR");
+    pingProxy_ = std::make_unique<PingProxy>(runtimeDir + "/wayland-ping-proxy",
+                                             runtimeDir + "/" + environment.at("WAYLAND_DISPLAY"));
+    environment["WAYLAND_DISPLAY"] = "wayland-ping-proxy";
+  }
   program_ =
       std::make_unique<ChildProcess>(MORVANE_EXECUTABLE, std::vector<std::string>{}, environment);
   const auto found = sway_->findWindow("morvane", 20s);
@@ -24,6 +30,12 @@ WaylandViewer::WaylandViewer() : sway_(std::make_unique<SwaySession>()) {
   watch_ = std::make_unique<FrameWatch>([this] { return sway_->grab(window_.area); },
                                         [this](int x, int y) { movePointerTo(x, y); },
                                         Viewer::frames(), kExactMatch);
+}
+
+// The program first: it ends its connection before the proxy stops carrying it.
+WaylandViewer::~WaylandViewer() {
+  watch_.reset();
+  program_.reset();
 }
 
 void WaylandViewer::typeKey(KeySymbol keysym) {

@@ -7,6 +7,7 @@
 
 #include "support/child_process.h"
 #include "support/frame_watch.h"
+#include "support/ping_proxy.h"
 #include "support/sway_session.h"
 #include "support/x11_display.h"
 
@@ -17,9 +18,12 @@ namespace morvane::testing {
 // person's would. Offers what Viewer offers on X11, so that one test runs on both.
 class WaylandViewer {
  public:
-  WaylandViewer();
+  // With `throughPingProxy`, the program reaches sway through a PingProxy, for tests that ping it.
+  explicit WaylandViewer(bool throughPingProxy = false);
+  ~WaylandViewer();
 
   SwaySession& session() { return *sway_; }
+  PingProxy& pingProxy() { return *pingProxy_; }
   const SwayWindow& window() const { return window_; }
   ChildProcess& program() { return *program_; }
 
@@ -43,6 +47,7 @@ class WaylandViewer {
 
  private:
   std::unique_ptr<SwaySession> sway_;
+  std::unique_ptr<PingProxy> pingProxy_;
   std::unique_ptr<ChildProcess> program_;
   SwayWindow window_;
   std::unique_ptr<FrameWatch> watch_;

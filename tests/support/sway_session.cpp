@@ -18,6 +18,7 @@ using namespace std::chrono_literals;
 
 constexpr auto kStartTimeout = 10s;
 constexpr auto kCommandTimeout = 10s;
+constexpr auto kSettling = 300ms;
 // sway refuses root; `nobody` runs it.
 constexpr uid_t kUnprivileged = 65534;
 
@@ -214,22 +215,34 @@ std::string SwaySession::message(const std::vector<std::string>& args) const {
 
 std::optional<SwayWindow> SwaySession::findWindow(const std::string& appId,
                                                   std::chrono::milliseconds timeout) const {
+  // sway may map a window before it has put its title bar above it, which moves it: the window
+  // is where it stays for a while.
   const auto deadline = std::chrono::steady_clock::now() + timeout;
-  do {
-    // jq reads the tree from a file: a child's stdin is the test's own.
-    const std::string treeFile = runtimeDir_ + "/tree.json";
-    std::ofstream(treeFile) << message({"-r", "-t", "get_tree"});
-    const std::string lines = run("jq", {"-r", kWindowsQuery, treeFile});
-    std::istringstream in(lines);
-    std::string line;
-    while (std::getline(in, line)) {
-      auto window = parseWindowLine(line);
-      if (window && window->appId == appId && window->area.width > 0) {
-        return window;
-      }
+  std::optional<SwayWindow> seen = findWindowOnce(appId);
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(kSettling);
+    const std::optional<SwayWindow> now = findWindowOnce(appId);
+    if (seen && now && seen->area == now->area && seen->title == now->title) {
+      return now;
     }
-    std::this_thread::sleep_for(20ms);
-  } while (std::chrono::steady_clock::now() < deadline);
+    seen = now;
+  }
+  return std::nullopt;
+}
+
+std::optional<SwayWindow> SwaySession::findWindowOnce(const std::string& appId) const {
+  // jq reads the tree from a file: a child's stdin is the test's own.
+  const std::string treeFile = runtimeDir_ + "/tree.json";
+  std::ofstream(treeFile) << message({"-r", "-t", "get_tree"});
+  const std::string lines = run("jq", {"-r", kWindowsQuery, treeFile});
+  std::istringstream in(lines);
+  std::string line;
+  while (std::getline(in, line)) {
+    auto window = parseWindowLine(line);
+    if (window && window->appId == appId && window->area.width > 0) {
+      return window;
+    }
+  }
   return std::nullopt;
 }
 

@@ -54,7 +54,8 @@ class SwaySession {
 
   // Runs swaymsg with `args`; its output. Throws std::runtime_error if it fails.
   std::string message(const std::vector<std::string>& args) const;
-  // The toplevel whose app id is `appId`, once sway has mapped it, or nullopt after `timeout`.
+  // The toplevel whose app id is `appId`, once sway has mapped it and it has stayed in place for a
+  // moment, or nullopt after `timeout`.
   std::optional<SwayWindow> findWindow(const std::string& appId,
                                        std::chrono::milliseconds timeout) const;
 
@@ -69,6 +70,7 @@ class SwaySession {
   void typeKey(const std::string& name) const;
 
  private:
+  std::optional<SwayWindow> findWindowOnce(const std::string& appId) const;
   // Runs `executable` in the compositor's environment and waits for it; its stdout.
   std::string run(const std::string& executable, const std::vector<std::string>& args) const;
 

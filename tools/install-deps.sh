@@ -12,8 +12,8 @@ packages_for() {
     windows-test) echo python3 python3-pefile wine64 wine32:i386 xvfb openbox ;;
     web) echo cmake make emscripten chromium chromium-driver python3 python3-selenium python3-pil ;;
     test) echo libgtest-dev xvfb libx11-dev libxtst-dev libxdamage-dev strace socat x11-utils libpng-dev weston xwayland \
-      sway wtype grim jq libdecor-0-plugin-1-cairo ;;
-    bench) echo libbenchmark-dev mpv feh xdotool xvfb libx11-dev libxtst-dev ;;
+      sway wtype jq libdecor-0-plugin-1-cairo ;;
+    bench) echo libbenchmark-dev mpv feh xdotool xvfb libx11-dev libxtst-dev sway jq ;;
     frames) echo povray povray-includes libjpeg62-turbo-dev imagemagick ;;
     icons) echo imagemagick ;;
     package) echo desktop-file-utils appstream mandoc lintian dpkg-dev file ;;

@@ -27,7 +27,6 @@ constexpr uid_t kUnprivileged = 65534;
 // The pointer is drawn into the screen's pixels, over the window that grabs read: an invisible
 // cursor theme keeps it out of them.
 constexpr const char* kConfig = R"(output HEADLESS-1 resolution 1280x1024 position 0 0
-xwayland disable
 focus_follows_mouse no
 seat seat0 xcursor_theme invisible 24
 )";
@@ -71,37 +70,17 @@ std::optional<SwayWindow> parseWindowLine(const std::string& line) {
                     fields[1] == "true"};
 }
 
-RgbImage parsePpm(const std::string& bytes) {
-  std::istringstream in(bytes);
-  std::string magic;
-  int width = 0;
-  int height = 0;
-  int maximum = 0;
-  in >> magic >> width >> height >> maximum;
-  in.get();
-  if (magic != "P6" || maximum != 255 || width <= 0 || height <= 0) {
-    throw std::runtime_error("grim wrote no 8-bit PPM picture");
-  }
-  RgbImage image{width, height, {}};
-  const auto size = static_cast<std::size_t>(width) * height * 3;
-  const auto start = static_cast<std::size_t>(in.tellg());
-  if (bytes.size() < start + size) {
-    throw std::runtime_error("grim's picture is cut short");
-  }
-  image.rgb.assign(bytes.begin() + static_cast<std::ptrdiff_t>(start),
-                   bytes.begin() + static_cast<std::ptrdiff_t>(start + size));
-  return image;
-}
-
 }  // namespace
 
-SwaySession::SwaySession() {
+SwaySession::SwaySession(XWayland xwayland) {
   std::string folder = (std::filesystem::temp_directory_path() / "morvane-sway-XXXXXX").string();
   if (mkdtemp(folder.data()) == nullptr) {
     throw SwayStartError("cannot make a runtime folder for sway");
   }
   runtimeDir_ = folder;
-  std::ofstream(runtimeDir_ + "/config") << kConfig;
+  // XWayland started with sway rather than for its first X client, so that it is ready.
+  std::ofstream(runtimeDir_ + "/config")
+      << kConfig << (xwayland == XWayland::on ? "xwayland force\n" : "xwayland disable\n");
   const std::filesystem::path cursors =
       std::filesystem::path(runtimeDir_) / "icons" / kCursorTheme / "cursors";
   std::filesystem::create_directories(cursors);
@@ -165,6 +144,18 @@ SwaySession::SwaySession() {
     }
     std::this_thread::sleep_for(20ms);
   }
+  // sway gives its own children XWayland's display once it takes clients.
+  const std::string displayFile = runtimeDir_ + "/xwayland-display";
+  while (xwayland == XWayland::on && xwaylandDisplay_.empty()) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      sway_.reset();
+      std::filesystem::remove_all(runtimeDir_);
+      throw SwayStartError("sway's XWayland did not start within 10 s");
+    }
+    message({"exec", "printf %s \"$DISPLAY\" >" + displayFile});
+    std::this_thread::sleep_for(100ms);
+    std::ifstream(displayFile) >> xwaylandDisplay_;
+  }
   seatDevices_ = std::make_unique<ChildProcess>(MORVANE_SEAT_DEVICES, std::vector<std::string>{},
                                                 clientEnvironment());
   while (seatDevices_->capturedStdout() != "ready\n") {
@@ -180,6 +171,7 @@ SwaySession::SwaySession() {
 }
 
 SwaySession::~SwaySession() {
+  screenCopy_.reset();
   seatDevices_.reset();
   sway_.reset();
   std::error_code ignored;
@@ -246,10 +238,11 @@ std::optional<SwayWindow> SwaySession::findWindowOnce(const std::string& appId) 
   return std::nullopt;
 }
 
-RgbImage SwaySession::grab(const Region& region) const {
-  const std::string geometry = std::to_string(region.x) + "," + std::to_string(region.y) + " " +
-                               std::to_string(region.width) + "x" + std::to_string(region.height);
-  return parsePpm(run("grim", {"-g", geometry, "-t", "ppm", "-"}));
+RgbImage SwaySession::grab(const Region& region) {
+  if (!screenCopy_) {
+    screenCopy_ = std::make_unique<ScreenCopy>(runtimeDir_ + "/" + waylandDisplay_);
+  }
+  return screenCopy_->grab(region);
 }
 
 void SwaySession::movePointerTo(int x, int y) const {

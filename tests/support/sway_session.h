@@ -1,7 +1,7 @@
 // A Wayland desktop for one test: sway, headless, drawing with pixman, as an unprivileged user
 // (it refuses to run as root) in a runtime folder of its own, with a keyboard and a pointer on
 // its seat. Input goes through swaymsg's cursor commands and wtype, as a person's would reach a
-// window; pixels come back through grim.
+// window; pixels come back through screen copies.
 #pragma once
 
 #include <sys/types.h>
@@ -16,6 +16,7 @@
 
 #include "support/child_process.h"
 #include "support/rgb_image.h"
+#include "support/screen_copy.h"
 #include "support/x11_display.h"
 
 namespace morvane::testing {
@@ -38,9 +39,13 @@ class SwaySession {
   static constexpr int kScreenWidth = 1280;
   static constexpr int kScreenHeight = 1024;
 
-  // Returns once the compositor takes clients and its seat has its devices. Throws
-  // SwayStartError, with sway's log, if sway, setpriv or the seat's devices cannot start.
-  SwaySession();
+  // Whether sway runs an X server for X clients beside it, as a desktop does.
+  enum class XWayland { off, on };
+
+  // Returns once the compositor takes clients and its seat has its devices (and, with XWayland
+  // on, once its X server takes clients). Throws SwayStartError, with sway's log, if sway,
+  // setpriv, the seat's devices or XWayland cannot start.
+  explicit SwaySession(XWayland xwayland = XWayland::off);
   // Stops sway and removes the runtime folder.
   ~SwaySession();
   SwaySession(const SwaySession&) = delete;
@@ -50,6 +55,8 @@ class SwaySession {
   // XDG_RUNTIME_DIR, and no DISPLAY to fall back on.
   std::map<std::string, std::string> clientEnvironment() const;
   pid_t pid() const { return sway_->pid(); }
+  // XWayland's display, ":N", with XWayland on.
+  const std::string& xwaylandDisplay() const { return xwaylandDisplay_; }
   std::string log() const;
 
   // Runs swaymsg with `args`; its output. Throws std::runtime_error if it fails.
@@ -59,8 +66,8 @@ class SwaySession {
   std::optional<SwayWindow> findWindow(const std::string& appId,
                                        std::chrono::milliseconds timeout) const;
 
-  // The screen's pixels in `region`, as the compositor shows them.
-  RgbImage grab(const Region& region) const;
+  // The screen's pixels in `region`, as the compositor shows them, without the pointer.
+  RgbImage grab(const Region& region);
 
   // Moves the pointer to (x, y) on the screen.
   void movePointerTo(int x, int y) const;
@@ -77,8 +84,10 @@ class SwaySession {
   std::string runtimeDir_;
   std::string waylandDisplay_;
   std::string swaySocket_;
+  std::string xwaylandDisplay_;
   std::unique_ptr<ChildProcess> sway_;
   std::unique_ptr<ChildProcess> seatDevices_;
+  std::unique_ptr<ScreenCopy> screenCopy_;
 };
 
 }  // namespace morvane::testing

@@ -168,7 +168,8 @@ int main(int argc, char** argv) {
       const double after = load();
       samples.add(cpu, subject.name,
                   100 * (after - before) / std::chrono::duration<double>(kCpuWindow).count());
-      samples.add(memory, subject.name, peakResidentKib(started.child->pid()) / 1024.0);
+      samples.add(memory, subject.name,
+                  static_cast<double>(peakResidentKib(started.child->pid())) / 1024.0);
       end(started, events);
     }
   }

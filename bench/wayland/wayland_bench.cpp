@@ -46,8 +46,12 @@ constexpr auto kTimeout = 20s;
 class WindowEvents {
  public:
   explicit WindowEvents(const testing::SwaySession& sway)
-      : listener_("swaymsg", {"-r", "-m", "-t", "subscribe", R"(["window"])"},
-                  sway.clientEnvironment()) {}
+      // Line-buffered: swaymsg writes each event when it comes, not when its buffer fills.
+      : listener_("stdbuf", {"-oL", "swaymsg", "-r", "-m", "-t", "subscribe", R"(["window"])"},
+                  sway.clientEnvironment()) {
+    // swaymsg prints no answer to the subscription itself: a second is far more than it takes.
+    std::this_thread::sleep_for(1s);
+  }
 
   int count(const std::string& change) const {
     const std::string said = listener_.capturedStdout();
@@ -103,7 +107,12 @@ Started startAndWaitForMap(const Subject& subject, const testing::SwaySession& s
   }
   const auto start = SteadyClock::now();
   auto child = std::make_unique<ChildProcess>(subject.executable, subject.args, environment);
-  events.waitForMore("new", seen);
+  try {
+    events.waitForMore("new", seen);
+  } catch (const std::runtime_error& error) {
+    throw std::runtime_error(subject.name + ": " + error.what() +
+                             "; it said: " + child->capturedStderr());
+  }
   const std::chrono::duration<double, std::milli> elapsed = SteadyClock::now() - start;
   return {std::move(child), elapsed.count()};
 }
@@ -127,18 +136,28 @@ int main(int argc, char** argv) {
   const std::string program = argv[1];
   const std::string frame0 = std::string(argv[3]) + "/frame00.jpg";
   testing::SwaySession sway(testing::SwaySession::XWayland::on);
+  // Every subject runs as the user that runs sway, as a desktop's programs do: XWayland takes
+  // X clients of that user only.
+  const auto asSwaysUser = [](const std::string& executable, std::vector<std::string> args) {
+    args.insert(args.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups", executable});
+    return args;
+  };
   const std::vector<Subject> subjects = {
-      {"morvane (Wayland)", program, {}, {{"MORVANE_WINDOW_SYSTEM", "wayland"}}},
+      {"morvane (Wayland)",
+       "setpriv",
+       asSwaysUser(program, {}),
+       {{"MORVANE_WINDOW_SYSTEM", "wayland"}}},
       {"morvane (XWayland)",
-       program,
-       {},
+       "setpriv",
+       asSwaysUser(program, {}),
        {{"MORVANE_WINDOW_SYSTEM", "x11"}, {"DISPLAY", sway.xwaylandDisplay()}}},
-      {"floor (Wayland)", argv[2], {frame0}, {}},
+      {"floor (Wayland)", "setpriv", asSwaysUser(argv[2], {frame0}), {}},
   };
   const WindowEvents events(sway);
   Samples samples;
   const std::string firstFrame = "Time to first frame, warm compositor (ms)";
   const std::string cpu = "CPU at the start-up pace, with the compositor (% of a core)";
+  const std::string ownCpu = "CPU at the start-up pace, the subject alone (% of a core)";
   const std::string memory = "Peak memory (MiB)";
 
   std::cerr << "bench: first frames on one compositor\n";
@@ -164,10 +183,13 @@ int main(int argc, char** argv) {
                (xwayland != 0 ? cpuSeconds(xwayland) : 0.0);
       };
       const double before = load();
+      const double ownBefore = cpuSeconds(started.child->pid());
       std::this_thread::sleep_for(kCpuWindow);
       const double after = load();
-      samples.add(cpu, subject.name,
-                  100 * (after - before) / std::chrono::duration<double>(kCpuWindow).count());
+      const double ownAfter = cpuSeconds(started.child->pid());
+      const double seconds = std::chrono::duration<double>(kCpuWindow).count();
+      samples.add(cpu, subject.name, 100 * (after - before) / seconds);
+      samples.add(ownCpu, subject.name, 100 * (ownAfter - ownBefore) / seconds);
       samples.add(memory, subject.name,
                   static_cast<double>(peakResidentKib(started.child->pid())) / 1024.0);
       end(started, events);
@@ -186,6 +208,10 @@ int main(int argc, char** argv) {
     const bool isProgram = subject.name == "morvane (Wayland)";
     table.add(cpu, subject.name, samples.of(cpu, subject.name), 2, std::nullopt,
               isProgram ? "≤ 0.2 %: " + verdict(median(samples.of(cpu, subject.name)) <= 0.2) : "");
+  }
+  // sway's own upkeep is in every subject's row above, the floor's too: these rows leave it out.
+  for (const Subject& subject : subjects) {
+    table.add(ownCpu, subject.name, samples.of(ownCpu, subject.name), 2, std::nullopt, "");
   }
   for (const Subject& subject : subjects) {
     table.add(memory, subject.name, samples.of(memory, subject.name), 1, std::nullopt, "");

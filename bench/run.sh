@@ -18,13 +18,27 @@ echo "bench: program against its peers under Xvfb (about eight minutes)" >&2
 table=$(build-bench/bench/morvane_bench build-bench/morvane build-bench/bench/morvane_floor \
   assets/frames build-bench/pace.csv)
 
+echo "bench: the program on Wayland and through XWayland in headless sway (about three minutes)" >&2
+wayland_table=$(build-bench/bench/morvane_wayland_bench build-bench/morvane \
+  build-bench/bench/morvane_wayland_floor assets/frames)
+
 cpu_model=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
+ran_on="Last run $(date -u '+%Y-%m-%d %H:%M UTC') on ${cpu_model}, $(nproc) cores, $(uname -sr),\
+ commit $(git rev-parse --short HEAD 2>/dev/null || echo unknown)."
 {
   echo "## The Linux program (make bench)"
   echo
-  echo "Last run $(date -u '+%Y-%m-%d %H:%M UTC') on ${cpu_model}, $(nproc) cores," \
-    "$(uname -sr), commit $(git rev-parse --short HEAD 2>/dev/null || echo unknown)."
+  echo "$ran_on"
   echo
   echo "$table"
 } | bench/write-results.sh linux
+{
+  echo "## The Linux program on Wayland (make bench)"
+  echo
+  echo "$ran_on The pass period is the main loop's, the same on every window system: see the"
+  echo "pace rows above."
+  echo
+  echo "$wayland_table"
+} | bench/write-results.sh wayland
 echo "$table"
+echo "$wayland_table"

@@ -6,12 +6,14 @@ set -euo pipefail
 
 packages_for() {
   case "$1" in
-    build) echo cmake make g++ pkg-config libx11-dev libxext-dev libxrandr-dev libturbojpeg0-dev libpng-dev ;;
+    build) echo cmake make g++ pkg-config libx11-dev libxext-dev libxrandr-dev libturbojpeg0-dev libpng-dev \
+      libwayland-dev wayland-protocols libxkbcommon-dev libdecor-0-dev ;;
     windows) echo cmake make g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix ;;
     windows-test) echo python3 python3-pefile wine64 wine32:i386 xvfb openbox ;;
     web) echo cmake make emscripten terser chromium chromium-driver firefox-esr webkit2gtk-driver xvfb openbox python3 python3-selenium python3-websocket python3-pil ;;
-    test) echo libgtest-dev xvfb libx11-dev libxtst-dev libxdamage-dev strace socat x11-utils libpng-dev weston xwayland ;;
-    bench) echo libbenchmark-dev mpv feh xdotool xvfb libx11-dev libxtst-dev ;;
+    test) echo libgtest-dev xvfb libx11-dev libxtst-dev libxdamage-dev strace socat x11-utils libpng-dev weston xwayland \
+      sway wtype jq libdecor-0-plugin-1-cairo ;;
+    bench) echo libbenchmark-dev mpv feh xdotool xvfb libx11-dev libxtst-dev sway jq ;;
     frames) echo povray povray-includes libjpeg62-turbo-dev imagemagick ;;
     icons) echo imagemagick ;;
     package) echo desktop-file-utils appstream mandoc lintian dpkg-dev file strip-nondeterminism unzip ;;

@@ -1,5 +1,5 @@
-// What the window tests of both programs check about the animation they watch. `Viewer` is any
-// test's handle on a running program: frameShown, waitForFrameOtherThan, settledFrame, display.
+// What the window tests of every program check about the animation they watch. `Viewer` is any
+// test's handle on a running program: frameShown, waitForFrameOtherThan, settledFrame, typeKey.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -56,7 +56,7 @@ void expectRunning(Viewer& viewer, int direction) {
 // Presses a step key and checks that the stopped animation moves exactly one frame.
 template <typename Viewer>
 void expectStep(Viewer& viewer, KeySymbol key, int from, int to) {
-  viewer.display().typeKeysym(key);
+  viewer.typeKey(key);
   const auto moved = viewer.waitForFrameOtherThan(from, std::chrono::seconds(5));
   ASSERT_TRUE(moved.has_value()) << "key " << key << " did not move frame " << from;
   EXPECT_EQ(*moved, to) << "key " << key << " from frame " << from;

@@ -2,28 +2,34 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace morvane::testing {
 
 using namespace std::chrono_literals;
 
+FrameWatch::FrameWatch(X11Display& display, WindowId window, const FrameMatcher& frames,
+                       double tolerance)
+    : FrameWatch([&display, window] { return display.grabRgb(window); },
+                 [&display, window](int x, int y) { display.movePointerTo(window, x, y); }, frames,
+                 tolerance) {}
+
 int FrameWatch::frameShown() {
-  const FrameMatch match = frames_.identify(display_.grabRgb(window_));
+  const FrameMatch match = frames_.identify(grab_());
   EXPECT_LT(match.meanAbsoluteDifference, tolerance_) << "the window shows no frame";
   return match.index;
 }
 
 std::optional<int> FrameWatch::waitForFrameOtherThan(int frame, std::chrono::milliseconds timeout) {
-  const double tolerance = tolerance_;
-  const auto match = waitForFrame(
-      display_, window_, frames_,
-      [frame, tolerance](const FrameMatch& m) {
-        return m.meanAbsoluteDifference < tolerance && m.index != frame;
-      },
-      timeout);
-  if (!match) {
-    return std::nullopt;
-  }
-  return match->index;
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  do {
+    const FrameMatch match = frames_.identify(grab_());
+    if (match.meanAbsoluteDifference < tolerance_ && match.index != frame) {
+      return match.index;
+    }
+    std::this_thread::sleep_for(5ms);
+  } while (std::chrono::steady_clock::now() < deadline);
+  return std::nullopt;
 }
 
 int FrameWatch::settledFrame(std::chrono::milliseconds quiet) {
@@ -44,7 +50,7 @@ void FrameWatch::setPaceByPointer(int x, int y) {
   // Start-up sets the pace after its passes, overriding any earlier move, so the move waits
   // until the loop has replaced frame 0.
   ASSERT_TRUE(waitForFrameOtherThan(0, 10s).has_value()) << "the loop never started";
-  display_.movePointerTo(window_, x, y);
+  movePointer_(x, y);
   // The move is handled in the event pass that ends the current pause at the latest, so by the
   // second change of frame after it the new pace holds.
   const int first = frameShown();

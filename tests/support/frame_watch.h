@@ -1,7 +1,8 @@
-// Reads a program's window as frame numbers, as the window tests and the Wine tests both do.
+// Reads a program's window as frame numbers, as the window tests of every window system do.
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <optional>
 
 #include "support/frame_matcher.h"
@@ -11,9 +12,17 @@ namespace morvane::testing {
 
 class FrameWatch {
  public:
+  // How the window is read, and how the pointer is put at a point of it.
+  using Grab = std::function<RgbImage()>;
+  using MovePointer = std::function<void(int x, int y)>;
+
   // A grab shows a frame when its mean difference from that frame is below `tolerance`.
-  FrameWatch(X11Display& display, WindowId window, const FrameMatcher& frames, double tolerance)
-      : display_(display), window_(window), frames_(frames), tolerance_(tolerance) {}
+  FrameWatch(X11Display& display, WindowId window, const FrameMatcher& frames, double tolerance);
+  FrameWatch(Grab grab, MovePointer movePointer, const FrameMatcher& frames, double tolerance)
+      : grab_(std::move(grab)),
+        movePointer_(std::move(movePointer)),
+        frames_(frames),
+        tolerance_(tolerance) {}
 
   // The frame on screen now; fails the test unless the window shows one of the frames.
   int frameShown();
@@ -26,8 +35,8 @@ class FrameWatch {
   void setPaceByPointer(int x, int y);
 
  private:
-  X11Display& display_;
-  WindowId window_;
+  Grab grab_;
+  MovePointer movePointer_;
   const FrameMatcher& frames_;
   double tolerance_;
 };

@@ -14,6 +14,7 @@ namespace morvane::testing {
 namespace {
 
 constexpr auto kStartTimeout = std::chrono::seconds(10);
+constexpr const char* kSocket = "wayland-morvane-test";
 // What weston's XWayland module logs once it listens for X clients.
 constexpr std::string_view kListening = "xserver listening on display ";
 
@@ -31,7 +32,7 @@ WestonSession::WestonSession() {
     process_ = std::make_unique<ChildProcess>(
         "weston",
         std::vector<std::string>{"--backend=headless-backend.so", "--xwayland", "--no-config",
-                                 "--idle-time=0", "--socket=wayland-morvane-test",
+                                 "--idle-time=0", std::string("--socket=") + kSocket,
                                  "--width=" + std::to_string(kScreenWidth),
                                  "--height=" + std::to_string(kScreenHeight), "--log=" + logPath},
         std::map<std::string, std::string>{{"XDG_RUNTIME_DIR", runtimeDir_}});
@@ -66,6 +67,10 @@ WestonSession::~WestonSession() {
   process_.reset();
   std::error_code ignored;
   std::filesystem::remove_all(runtimeDir_, ignored);
+}
+
+std::map<std::string, std::string> WestonSession::waylandClientEnvironment() const {
+  return {{"XDG_RUNTIME_DIR", runtimeDir_}, {"WAYLAND_DISPLAY", kSocket}, {"DISPLAY", ""}};
 }
 
 std::string WestonSession::log() const {

@@ -3,6 +3,7 @@
 // folder of its own.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -33,6 +34,8 @@ class WestonSession {
 
   // XWayland's display name, ":N", to put in DISPLAY or pass to X11Display.
   const std::string& display() const { return display_; }
+  // What a Wayland client of weston needs in its environment.
+  std::map<std::string, std::string> waylandClientEnvironment() const;
   // What weston has logged so far, for failure messages.
   std::string log() const;
 

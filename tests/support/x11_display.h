@@ -45,6 +45,7 @@ struct Region {
   int y = 0;
   int width = 0;
   int height = 0;
+  bool operator==(const Region&) const = default;
 };
 
 // One event of a burst for X11Display::sendAtOnce.

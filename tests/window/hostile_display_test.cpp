@@ -132,7 +132,9 @@ TEST(RefusedDisplay, EndsWithOneLineNamingItAndStatusOne) {
   const auto cannotOpen = [](const std::string& shownAs) {
     return "morvane: cannot open display " + shownAs;
   };
-  const std::string notSet = "morvane: no display: DISPLAY is not set";
+  // With no Wayland compositor named either.
+  const std::string notSet =
+      "morvane: no window system: neither WAYLAND_DISPLAY nor DISPLAY is set";
   const Case cases[] = {
       {"no server", noServer, cannotOpen(quoted(noServer))},
       {"no server on TCP", noTcpServer, cannotOpen(quoted(noTcpServer))},

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+// Xlib after GoogleTest: its macros clash with GoogleTest's names.
+#include <X11/Xlib.h>
+
 #include <thread>
 
 namespace morvane::testing {
@@ -52,6 +55,23 @@ Viewer::Viewer(const ViewerSetup& setup, const std::vector<std::string>& launche
 
 void Viewer::typeKey(KeySymbol keysym) {
   display_->typeKeysym(keysym);
+}
+
+void Viewer::click() {
+  display_->click(Button1);
+}
+
+void Viewer::pressCloseButton() {
+  Display* native = display_->native();
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window_;
+  event.xclient.message_type = XInternAtom(native, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(native, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(native, window_, False, NoEventMask, &event);
+  display_->sync();
 }
 
 std::optional<ExitStatus> Viewer::waitForExit(std::chrono::milliseconds timeout) {

@@ -61,6 +61,11 @@ class Viewer {
   }
   void setPaceByPointer(int x, int y) { watch_->setPaceByPointer(x, y); }
   void typeKey(KeySymbol keysym);
+  // (x, y) in the window's client area.
+  void movePointerTo(int x, int y) { display_->movePointerTo(window_, x, y); }
+  void click();
+  // What a window manager's close button sends: WM_DELETE_WINDOW.
+  void pressCloseButton();
   std::optional<ExitStatus> waitForExit(std::chrono::milliseconds timeout);
 
   static const FrameMatcher& frames();

@@ -16,14 +16,12 @@
 #include "support/animation_checks.h"
 #include "support/frame_watch.h"
 #include "support/screen_drawings.h"
-#include "viewer.h"
+#include "window_systems.h"
 
 namespace morvane::testing {
 namespace {
 
 using namespace std::chrono_literals;
-
-constexpr unsigned kLeftButton = 1;
 
 TEST(Window, OpensWithTheCaptionAndPlaysFromFrameZeroForward) {
   XvfbServer xvfb;
@@ -96,8 +94,12 @@ TEST(Window, DescribesItselfToTheWindowManager) {
   XFree(data);
 }
 
-TEST(Window, KeysRunStopAndStepTheAnimation) {
-  Viewer viewer;
+template <typename ViewerType>
+using Window = OnEachWindowSystem<ViewerType>;
+TYPED_TEST_SUITE(Window, WindowSystems, WindowSystemName);
+
+TYPED_TEST(Window, KeysRunStopAndStepTheAnimation) {
+  auto& viewer = this->viewer();
   viewer.setPaceByPointer(0, 0);
 
   viewer.typeKey(XK_space);  // stops the start-up run
@@ -118,7 +120,7 @@ TEST(Window, KeysRunStopAndStepTheAnimation) {
   }
 
   // Slow enough (about 64 ms a frame) to tell a stop from a step.
-  viewer.display().movePointerTo(viewer.window(), 1017, 735);
+  viewer.movePointerTo(1017, 735);
   viewer.typeKey(XK_plus);
   expectRunning(viewer, +1);
   viewer.typeKey(XK_slash);  // a stop during a commanded run keeps the frame reached
@@ -139,10 +141,12 @@ TEST(Window, KeysRunStopAndStepTheAnimation) {
   expectRunning(viewer, +1);
   viewer.typeKey(XK_A);  // changes nothing
   expectRunning(viewer, +1);
+  viewer.typeKey(XK_Left);  // types no character
+  expectRunning(viewer, +1);
 }
 
-TEST(Window, KeypadKeysActLikeTheirCharacters) {
-  Viewer viewer;
+TYPED_TEST(Window, KeypadKeysActLikeTheirCharacters) {
+  auto& viewer = this->viewer();
   viewer.setPaceByPointer(1017, 735);
 
   viewer.typeKey(XK_KP_Subtract);
@@ -155,15 +159,15 @@ TEST(Window, KeypadKeysActLikeTheirCharacters) {
   expectStep(viewer, XK_KP_Decimal, back(frame), frame);
 }
 
-TEST(Window, ClickScrubsWithThePointerAndASecondClickResumesTheRun) {
-  Viewer viewer;
+TYPED_TEST(Window, ClickScrubsWithThePointerAndASecondClickResumesTheRun) {
+  auto& viewer = this->viewer();
   // About 64 ms a frame: slow enough that a loaded machine's grabs see every step's direction.
   viewer.setPaceByPointer(1017, 735);
   viewer.typeKey(XK_plus);
   expectRunning(viewer, +1);
 
-  viewer.display().click(kLeftButton);                      // scrub mode; the forward run is saved
-  viewer.display().movePointerTo(viewer.window(), 0, 100);  // stops the run where it is
+  viewer.click();                // scrub mode; the forward run is saved
+  viewer.movePointerTo(0, 100);  // stops the run where it is
   int frame = viewer.settledFrame();
 
   // Down steps forward, sideways too, and up steps back: one frame a move.
@@ -174,7 +178,7 @@ TEST(Window, ClickScrubsWithThePointerAndASecondClickResumesTheRun) {
   };
   for (const Move move :
        {Move{40, 200, +1}, Move{40, 300, +1}, Move{120, 300, +1}, Move{120, 150, -1}}) {
-    viewer.display().movePointerTo(viewer.window(), move.x, move.y);
+    viewer.movePointerTo(move.x, move.y);
     const int expected = forward(frame, (move.by + kFrames) % kFrames);
     const auto moved = viewer.waitForFrameOtherThan(frame, 5s);
     ASSERT_TRUE(moved.has_value()) << "a move to " << move.x << ", " << move.y << " did not step";
@@ -183,63 +187,49 @@ TEST(Window, ClickScrubsWithThePointerAndASecondClickResumesTheRun) {
     frame = expected;
   }
 
-  viewer.display().click(kLeftButton);  // speed mode, the forward run again
+  viewer.click();  // speed mode, the forward run again
   expectRunning(viewer, +1);
 }
 
-enum class QuitBy { escape, doubleClick, closeButton };
-
-class Quitting : public ::testing::TestWithParam<QuitBy> {};
-
-void pressCloseButton(X11Display& display, WindowId window) {
-  Display* native = display.native();
-  XEvent event{};
-  event.xclient.type = ClientMessage;
-  event.xclient.window = window;
-  event.xclient.message_type = XInternAtom(native, "WM_PROTOCOLS", False);
-  event.xclient.format = 32;
-  event.xclient.data.l[0] = static_cast<long>(XInternAtom(native, "WM_DELETE_WINDOW", False));
-  event.xclient.data.l[1] = CurrentTime;
-  XSendEvent(native, window, False, NoEventMask, &event);
-  display.sync();
-}
-
-TEST_P(Quitting, EndsTheProgramWithStatusZero) {
-  Viewer viewer;
-  switch (GetParam()) {
-    case QuitBy::escape:
-      viewer.typeKey(XK_Escape);
-      break;
-    case QuitBy::doubleClick:
-      viewer.display().movePointerTo(viewer.window(), 500, 300);
-      viewer.display().click(kLeftButton);
-      viewer.display().click(kLeftButton);
-      break;
-    case QuitBy::closeButton:
-      pressCloseButton(viewer.display(), viewer.window());
-      break;
-  }
-  // Handled in the event pass that ends the start-up pause of five seconds.
+// Handled in the event pass that ends the start-up pause of five seconds at the latest.
+template <typename ViewerType>
+void expectEndsWithStatusZero(ViewerType& viewer) {
   const auto status = viewer.waitForExit(15s);
   ASSERT_TRUE(status.has_value()) << "still running";
   EXPECT_EQ(status->code, 0) << status->describe() << ": " << viewer.program().capturedStderr();
   EXPECT_EQ(viewer.program().capturedStderr(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, Quitting,
-                         ::testing::Values(QuitBy::escape, QuitBy::doubleClick,
-                                           QuitBy::closeButton),
-                         [](const ::testing::TestParamInfo<QuitBy>& param) {
-                           switch (param.param) {
-                             case QuitBy::escape:
-                               return "Escape";
-                             case QuitBy::doubleClick:
-                               return "DoubleClick";
-                             case QuitBy::closeButton:
-                               return "CloseButton";
-                           }
-                           return "";
-                         });
+TYPED_TEST(Window, EscapeEndsTheProgram) {
+  this->viewer().typeKey(XK_Escape);
+  expectEndsWithStatusZero(this->viewer());
+}
+
+TYPED_TEST(Window, TheCloseButtonEndsTheProgram) {
+  this->viewer().pressCloseButton();
+  expectEndsWithStatusZero(this->viewer());
+}
+
+TYPED_TEST(Window, ADoubleClickEndsTheProgram) {
+  auto& viewer = this->viewer();
+  viewer.movePointerTo(500, 300);
+  viewer.click();
+  std::this_thread::sleep_for(150ms);
+  viewer.click();
+  expectEndsWithStatusZero(viewer);
+}
+
+TYPED_TEST(Window, TwoClicksFarApartInTimeAreNoDoubleClick) {
+  auto& viewer = this->viewer();
+  // A fast pace, so that each click is handled within a frame of it.
+  viewer.setPaceByPointer(0, 0);
+  viewer.movePointerTo(500, 300);
+  viewer.click();
+  std::this_thread::sleep_for(700ms);
+  viewer.click();
+  EXPECT_FALSE(viewer.waitForExit(2s).has_value())
+      << "two clicks 700 ms apart ended the program: " << viewer.program().capturedStderr();
+}
 
 TEST(Program, WithoutADisplayExitsWithOneLineOnStderr) {
   ChildProcess program(MORVANE_EXECUTABLE, {}, {{"DISPLAY", ":4093"}});

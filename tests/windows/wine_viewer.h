@@ -75,6 +75,7 @@ class WineViewer {
     return watch_->settledFrame(quiet);
   }
   void setPaceByPointer(int x, int y) { watch_->setPaceByPointer(x, y); }
+  void typeKey(KeySymbol keysym) { display_->typeKeysym(keysym); }
 
   static const FrameMatcher& frames();
 

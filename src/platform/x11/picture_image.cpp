@@ -11,6 +11,7 @@
 
 #include "platform/window.h"
 #include "platform/x11/display_connection.h"
+#include "platform/x11/visual_pixel_order.h"
 
 namespace morvane::platform::x11 {
 namespace {

@@ -55,11 +55,11 @@
 #include <optional>
 #include <string>
 
+#include "platform/double_click.h"
+#include "platform/jpeg_decoder.h"
 #include "platform/pending_input.h"
 #include "platform/presentation_pacer.h"
 #include "platform/x11/display_connection.h"
-#include "platform/x11/double_click.h"
-#include "platform/x11/jpeg_decoder.h"
 #include "platform/x11/key_character.h"
 #include "platform/x11/picture_image.h"
 #include "platform/x11/refresh_rate.h"

@@ -1,12 +1,10 @@
 // How X's raw input becomes what the handlers take: characters from what the
-// layout typed, double-clicks from press times and places, pixel orders from
-// the server's visual.
+// layout typed; and pixel orders from the server's visual.
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
-#include "platform/x11/double_click.h"
 #include "platform/x11/key_character.h"
-#include "platform/x11/pixel_order.h"
+#include "platform/x11/visual_pixel_order.h"
 
 namespace morvane::platform::x11 {
 namespace {
@@ -30,35 +28,6 @@ TEST(TypedCharacter, IsWhatTheLayoutTypedNotTheKey) {
   for (const Case& c : cases) {
     EXPECT_EQ(typedCharacter(c.typed, c.keysym), c.character)
         << "keysym 0x" << std::hex << c.keysym;
-  }
-}
-
-TEST(DoubleClickTimer, SecondPressSoonAndNearIsADoubleClick) {
-  struct Press {
-    std::uint32_t timeMs;
-    int x;
-    int y;
-    bool second;
-  };
-  struct Case {
-    const char* what;
-    std::vector<Press> presses;
-  };
-  const Case cases[] = {
-      {"quick pair", {{1000, 10, 10, false}, {1200, 10, 10, true}}},
-      {"at the limit", {{1000, 10, 10, false}, {1500, 14, 6, true}}},
-      {"too slow", {{1000, 10, 10, false}, {1501, 10, 10, false}, {1700, 10, 10, true}}},
-      {"too far", {{1000, 10, 10, false}, {1100, 15, 10, false}, {1200, 15, 10, true}}},
-      {"a third press starts anew",
-       {{1000, 10, 10, false}, {1100, 10, 10, true}, {1200, 10, 10, false}, {1300, 10, 10, true}}},
-      {"across the timestamp's wrap", {{0xFFFFFF00u, 5, 5, false}, {0x00000010u, 5, 5, true}}},
-  };
-  for (const Case& c : cases) {
-    DoubleClickTimer timer;
-    for (std::size_t i = 0; i < c.presses.size(); ++i) {
-      const Press& p = c.presses[i];
-      EXPECT_EQ(timer.isSecondPress(p.timeMs, p.x, p.y), p.second) << c.what << ", press " << i;
-    }
   }
 }
 

@@ -2,10 +2,10 @@
 
 #include <memory>
 
+#include "platform/pixel_order.h"
 #include "platform/window.h"
-#include "platform/x11/pixel_order.h"
 
-namespace morvane::platform::x11 {
+namespace morvane::platform {
 
 struct PictureSize {
   int width;
@@ -21,7 +21,7 @@ struct PixelBuffer {
   PixelOrder order;
 };
 
-// TurboJPEG, decoding straight into the buffer the server reads from.
+// TurboJPEG, decoding straight into the buffer the window system reads from.
 class JpegDecoder {
  public:
   JpegDecoder();
@@ -41,4 +41,4 @@ class JpegDecoder {
   std::unique_ptr<void, HandleDeleter> handle_;
 };
 
-}  // namespace morvane::platform::x11
+}  // namespace morvane::platform

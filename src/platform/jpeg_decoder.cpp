@@ -1,10 +1,10 @@
-#include "platform/x11/jpeg_decoder.h"
+#include "platform/jpeg_decoder.h"
 
 #include <turbojpeg.h>
 
 #include <string>
 
-namespace morvane::platform::x11 {
+namespace morvane::platform {
 namespace {
 
 int turboJpegFormat(PixelOrder order) {
@@ -61,4 +61,4 @@ void JpegDecoder::decodeInto(const EncodedPicture& picture, const PixelBuffer& b
   }
 }
 
-}  // namespace morvane::platform::x11
+}  // namespace morvane::platform

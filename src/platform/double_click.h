@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-namespace morvane::platform::x11 {
+namespace morvane::platform {
 
-// X reports presses, not double-clicks: a press is the second of a
+// X and Wayland report presses, not double-clicks: a press is the second of a
 // double-click when it comes soon enough after the first and near it, as
 // desktops usually count them. A third quick press starts a new pair.
 class DoubleClickTimer {
@@ -12,7 +12,8 @@ class DoubleClickTimer {
   static constexpr std::uint32_t kIntervalMs = 500;
   static constexpr int kSlopPixels = 4;
 
-  // `timeMs` is the server's timestamp of the press, which wraps at 2^32.
+  // `timeMs` is the window system's timestamp of the press in milliseconds,
+  // which wraps at 2^32.
   bool isSecondPress(std::uint32_t timeMs, int x, int y);
 
  private:
@@ -22,4 +23,4 @@ class DoubleClickTimer {
   int firstY_ = 0;
 };
 
-}  // namespace morvane::platform::x11
+}  // namespace morvane::platform

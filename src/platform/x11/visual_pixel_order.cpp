@@ -1,4 +1,4 @@
-#include "platform/x11/pixel_order.h"
+#include "platform/x11/visual_pixel_order.h"
 
 namespace morvane::platform::x11 {
 namespace {

@@ -1,8 +1,8 @@
-#include "platform/x11/double_click.h"
+#include "platform/double_click.h"
 
 #include <cstdlib>
 
-namespace morvane::platform::x11 {
+namespace morvane::platform {
 
 bool DoubleClickTimer::isSecondPress(std::uint32_t timeMs, int x, int y) {
   // Unsigned subtraction measures the interval across the timestamp's wrap.
@@ -15,4 +15,4 @@ bool DoubleClickTimer::isSecondPress(std::uint32_t timeMs, int x, int y) {
   return second;
 }
 
-}  // namespace morvane::platform::x11
+}  // namespace morvane::platform

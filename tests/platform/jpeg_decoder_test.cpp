@@ -1,4 +1,4 @@
-#include "platform/x11/jpeg_decoder.h"
+#include "platform/jpeg_decoder.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 #include "ui/frame_set.h"
 
-namespace morvane::platform::x11 {
+namespace morvane::platform {
 namespace {
 
 constexpr PictureSize kFrameSize{1024, 768};
@@ -79,4 +79,4 @@ TEST(JpegDecoder, RefusesAPictureLargerThanItsBuffer) {
 }
 
 }  // namespace
-}  // namespace morvane::platform::x11
+}  // namespace morvane::platform

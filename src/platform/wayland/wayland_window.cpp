@@ -1,0 +1,520 @@
+// Platform quirks this backend works around, newest last:
+// 2026-12-13 The compositor sends evdev key codes and a keymap; the character
+//            a key types comes from xkbcommon under that keymap and the
+//            modifiers the compositor reports. Esc types 27 that way too;
+//            keys that type nothing deliver nothing.
+// 2026-12-13 The compositor does not repeat keys: the last key pressed
+//            repeats, at the delay and rate of wl_keyboard.repeat_info, while
+//            it is held and the window has the keyboard, as an X server
+//            repeats it.
+// 2026-12-13 Wayland has no double-click: a second press of the left button
+//            within 500 ms and 4 pixels of the first is one, as on X.
+// 2026-12-13 Pointer positions are fractions of a pixel; the pixel is the one
+//            they lie in, so a position just left of or above the window is
+//            -1, not 0. Every motion is a move, never merged.
+// 2026-12-13 While a button is held the compositor keeps the pointer on the
+//            surface that took the press, so moves outside it still arrive,
+//            in its coordinates: negative above or left of it.
+// 2026-12-13 libdecor's title bar is made of surfaces of this program, and
+//            the pointer's events on them reach our wl_pointer too: only
+//            those on the picture's own surface are input.
+// 2026-12-13 Decorations: the compositor draws them where it offers
+//            xdg-decoration (sway, KDE's); where it does not (GNOME's, weston)
+//            libdecor draws them, and makes the toplevel itself.
+// 2026-12-13 The compositor reads a wl_shm buffer until it is shown no
+//            longer, so the next picture is decoded into the other of two.
+//            Each buffer is a window-sized view, with the picture's pitch,
+//            into memory that holds the whole decoded picture.
+// 2026-12-13 A surface shows nothing before the compositor's first
+//            configure, and a picture attached before it is a protocol
+//            error: the first picture waits for it. The window is first seen
+//            when the first frame callback comes; the first picture stays up
+//            a display refresh from then, as on X.
+// 2026-12-13 A hidden surface gets no frame callbacks: a picture waits for
+//            the previous one's callback at most a display refresh.
+// 2026-12-13 The listeners run inside libwayland's dispatch, which nothing
+//            may unwind through: they only note the close button and
+//            failures, acted on once the dispatch has returned.
+// 2026-12-13 Virtual input devices come and go (a keyboard per typing
+//            program), and with them the seat's capabilities: the keyboard and
+//            pointer are taken again whenever the seat offers them.
+#include "platform/wayland/wayland_window.h"
+
+#include <linux/input-event-codes.h>
+#include <unistd.h>
+#include <wayland-client.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/double_click.h"
+#include "platform/jpeg_decoder.h"
+#include "platform/pending_input.h"
+#include "platform/presentation_pacer.h"
+#include "platform/wayland/key_repeat.h"
+#include "platform/wayland/libdecor_frame.h"
+#include "platform/wayland/output_rates.h"
+#include "platform/wayland/picture_buffers.h"
+#include "platform/wayland/typed_keys.h"
+#include "platform/wayland/xdg_frame.h"
+#include "xdg-decoration-unstable-v1-client-protocol.h"
+#include "xdg-shell-client-protocol.h"
+
+namespace morvane::platform::wayland {
+namespace {
+
+constexpr double kFallbackRefreshRate = 60;
+// damage_buffer came with version 4.
+constexpr std::uint32_t kCompositorVersion = 4;
+// repeat_info came with version 4, wl_pointer.frame with 5.
+constexpr std::uint32_t kSeatVersion = 5;
+constexpr std::uint32_t kSeatReleaseVersion = 3;
+
+// Globals offered by the compositor that the window binds.
+struct Globals {
+  wl_compositor* compositor = nullptr;
+  wl_shm* shm = nullptr;
+  wl_seat* seat = nullptr;
+  zxdg_decoration_manager_v1* decorations = nullptr;
+  // Bound only when the window makes its toplevel itself; libdecor binds its own.
+  std::uint32_t shellName = 0;
+  OutputRates outputs;
+};
+
+}  // namespace
+
+struct WaylandWindow::State {
+  State(const WindowLayout& layout, const Clock& timeSource,
+        std::unique_ptr<DisplayConnection> displayConnection)
+      : clock(timeSource),
+        connection(std::move(displayConnection)),
+        display(connection->get()),
+        clientWidth(layout.clientWidth),
+        clientHeight(layout.clientHeight) {
+    registry = wl_display_get_registry(display);
+    wl_registry_add_listener(registry, &kRegistryListener, this);
+    if (wl_display_roundtrip(display) < 0) {
+      connection->throwLost();
+    }
+    if (globals.compositor == nullptr || globals.shm == nullptr) {
+      throw PlatformError("the compositor offers no wl_compositor or wl_shm to show a picture in");
+    }
+    surface = wl_compositor_create_surface(globals.compositor);
+    wl_surface_add_listener(surface, &kSurfaceListener, this);
+    if (globals.decorations != nullptr && globals.shellName != 0) {
+      shell = static_cast<xdg_wm_base*>(
+          wl_registry_bind(registry, globals.shellName, &xdg_wm_base_interface, 1));
+      frame = std::make_unique<XdgFrame>(surface, shell, globals.decorations, layout);
+    } else {
+      frame = std::make_unique<LibdecorFrame>(display, surface, layout);
+    }
+    connection->flush();
+  }
+
+  ~State() {
+    if (frameCallback != nullptr) {
+      wl_callback_destroy(frameCallback);
+    }
+    frame.reset();
+    buffers.reset();
+    wl_surface_destroy(surface);
+    releasePointer();
+    releaseKeyboard();
+    if (shell != nullptr) {
+      xdg_wm_base_destroy(shell);
+    }
+    if (globals.decorations != nullptr) {
+      zxdg_decoration_manager_v1_destroy(globals.decorations);
+    }
+    if (globals.seat != nullptr) {
+      wl_seat_destroy(globals.seat);
+    }
+    if (globals.shm != nullptr) {
+      wl_shm_destroy(globals.shm);
+    }
+    if (globals.compositor != nullptr) {
+      wl_compositor_destroy(globals.compositor);
+    }
+    wl_registry_destroy(registry);
+    // On the way out after a lost connection too: nothing is left to tell.
+    wl_display_flush(display);
+  }
+
+  State(const State&) = delete;
+  State& operator=(const State&) = delete;
+
+  bool inside(int x, int y) const {
+    return x >= 0 && y >= 0 && x < clientWidth && y < clientHeight;
+  }
+
+  void present(const EncodedPicture& picture) {
+    const PictureSize size = decoder.sizeOf(picture);
+    if (!buffers || buffers->pictureSize() != size) {
+      buffers.reset();
+      buffers = std::make_unique<PictureBuffers>(globals.shm, size,
+                                                 PictureSize{clientWidth, clientHeight});
+    }
+    serve(Clock::TimePoint::max(), [this] { return frame->configured() && buffers->anyFree(); });
+    if (frameCallback != nullptr) {
+      serve(clock.now() + pacer.refresh(), [this] { return frameCallback == nullptr; });
+    }
+    const PictureBuffers::Slot slot = buffers->takeFree();
+    decoder.decodeInto(picture, slot.pixels);
+    wl_surface_attach(surface, slot.buffer, 0, 0);
+    wl_surface_damage_buffer(surface, 0, 0, buffers->shownSize().width,
+                             buffers->shownSize().height);
+    if (frameCallback != nullptr) {
+      wl_callback_destroy(frameCallback);
+    }
+    frameCallback = wl_surface_frame(surface);
+    wl_callback_add_listener(frameCallback, &kFrameListener, this);
+    wl_surface_commit(surface);
+    connection->flush();
+  }
+
+  // Reads what has arrived and serves the compositor; input is kept for the
+  // next event pass. Returns after at most the events pending at the call.
+  void takeArrivedEvents() {
+    connection->dispatchArrived();
+    if (failure) {
+      throw PlatformError(*failure);
+    }
+    if (const auto frameFailure = frame->failure()) {
+      throw PlatformError(*frameFailure);
+    }
+    if (frame->closeRequested()) {
+      throw QuitRequested{};
+    }
+    for (int due = keyRepeat.takeDue(clock.now()); due > 0; --due) {
+      addKeyPress(keyRepeat.key());
+    }
+  }
+
+  // Waits, serving the compositor, until `deadline` or, sooner, until
+  // `enough` holds. Wakes only for the compositor, a key's repeat and the deadline.
+  void serve(Clock::TimePoint deadline, const std::function<bool()>& enough = {}) {
+    for (;;) {
+      takeArrivedEvents();
+      if (enough && enough()) {
+        return;
+      }
+      const auto now = clock.now();
+      if (now >= deadline) {
+        return;
+      }
+      auto wakeAt = deadline;
+      if (const auto repeat = keyRepeat.nextDue()) {
+        wakeAt = std::min(wakeAt, *repeat);
+      }
+      // Repaints and answers made above must not wait in libwayland's buffer.
+      const bool sent = connection->flush();
+      const long long timeoutNs =
+          wakeAt == Clock::TimePoint::max()
+              ? -1
+              : std::chrono::duration_cast<std::chrono::nanoseconds>(wakeAt - now).count();
+      connection->wait(timeoutNs, !sent);
+    }
+  }
+
+  void settleIn() {
+    settledIn = true;
+    pacer.setRefreshRate(globals.outputs.refreshRateOf(output).value_or(kFallbackRefreshRate));
+    pacer.holdFrom(clock.now());
+  }
+
+  void addKeyPress(std::uint32_t key) {
+    if (const auto character = keys.characterOf(key)) {
+      input.add({PendingInput::Kind::keyPress, *character, 0, 0});
+    }
+  }
+
+  void movePointer(wl_fixed_t x, wl_fixed_t y) {
+    pointerX = static_cast<int>(std::floor(wl_fixed_to_double(x)));
+    pointerY = static_cast<int>(std::floor(wl_fixed_to_double(y)));
+    input.add({PendingInput::Kind::pointerMove, 0, pointerX, pointerY});
+  }
+
+  void takeButtonPress(std::uint32_t timeMs) {
+    if (doubleClicks.isSecondPress(timeMs, pointerX, pointerY)) {
+      // Its first press and release have already made a click.
+      input.add({PendingInput::Kind::doubleClick, 0, 0, 0});
+      releaseEndsDoubleClick = true;
+      return;
+    }
+    leftPressedInside = inside(pointerX, pointerY);
+  }
+
+  void takeButtonRelease() {
+    const bool click = !releaseEndsDoubleClick && leftPressedInside && inside(pointerX, pointerY);
+    releaseEndsDoubleClick = false;
+    leftPressedInside = false;
+    if (click) {
+      input.add({PendingInput::Kind::click, 0, 0, 0});
+    }
+  }
+
+  void takeSeatCapabilities(std::uint32_t capabilities) {
+    const bool hasPointer = (capabilities & WL_SEAT_CAPABILITY_POINTER) != 0;
+    const bool hasKeyboard = (capabilities & WL_SEAT_CAPABILITY_KEYBOARD) != 0;
+    if (hasPointer && pointer == nullptr) {
+      pointer = wl_seat_get_pointer(globals.seat);
+      wl_pointer_add_listener(pointer, &kPointerListener, this);
+    } else if (!hasPointer) {
+      releasePointer();
+    }
+    if (hasKeyboard && keyboard == nullptr) {
+      keyboard = wl_seat_get_keyboard(globals.seat);
+      wl_keyboard_add_listener(keyboard, &kKeyboardListener, this);
+    } else if (!hasKeyboard) {
+      releaseKeyboard();
+    }
+  }
+
+  void releasePointer() {
+    if (pointer == nullptr) {
+      return;
+    }
+    if (wl_pointer_get_version(pointer) >= kSeatReleaseVersion) {
+      wl_pointer_release(pointer);
+    } else {
+      wl_pointer_destroy(pointer);
+    }
+    pointer = nullptr;
+    pointerOnPicture = false;
+  }
+
+  void releaseKeyboard() {
+    if (keyboard == nullptr) {
+      return;
+    }
+    if (wl_keyboard_get_version(keyboard) >= kSeatReleaseVersion) {
+      wl_keyboard_release(keyboard);
+    } else {
+      wl_keyboard_destroy(keyboard);
+    }
+    keyboard = nullptr;
+    keyRepeat.stop();
+  }
+
+  // The state a listener's `data` points to.
+  static State& of(void* data) { return *static_cast<State*>(data); }
+
+  static const wl_registry_listener kRegistryListener;
+  static const wl_surface_listener kSurfaceListener;
+  static const wl_callback_listener kFrameListener;
+  static const wl_seat_listener kSeatListener;
+  static const wl_pointer_listener kPointerListener;
+  static const wl_keyboard_listener kKeyboardListener;
+
+  const Clock& clock;
+  std::unique_ptr<DisplayConnection> connection;
+  wl_display* display;
+  int clientWidth;
+  int clientHeight;
+  wl_registry* registry = nullptr;
+  Globals globals;
+  xdg_wm_base* shell = nullptr;
+  wl_surface* surface = nullptr;
+  std::unique_ptr<WindowFrame> frame;
+  // The output the surface was last shown on, whose refresh rate paces it.
+  const wl_output* output = nullptr;
+  wl_callback* frameCallback = nullptr;
+  PresentationPacer pacer{kFallbackRefreshRate};
+  JpegDecoder decoder;
+  std::unique_ptr<PictureBuffers> buffers;
+  const EncodedPicture* shown = nullptr;
+  bool settledIn = false;
+  EventHandlers* handlers = nullptr;
+  PendingInputQueue input;
+  // A failure a listener noted, thrown once the dispatch has returned.
+  std::optional<std::string> failure;
+  wl_keyboard* keyboard = nullptr;
+  TypedKeys keys;
+  KeyRepeat keyRepeat;
+  wl_pointer* pointer = nullptr;
+  bool pointerOnPicture = false;
+  int pointerX = 0;
+  int pointerY = 0;
+  DoubleClickTimer doubleClicks;
+  bool leftPressedInside = false;
+  bool releaseEndsDoubleClick = false;
+};
+
+const wl_registry_listener WaylandWindow::State::kRegistryListener = {
+    [](void* data, wl_registry* registry, std::uint32_t name, const char* interface,
+       std::uint32_t version) {
+      Globals& globals = of(data).globals;
+      const std::string_view offered = interface;
+      if (offered == wl_compositor_interface.name && version >= kCompositorVersion) {
+        globals.compositor = static_cast<wl_compositor*>(
+            wl_registry_bind(registry, name, &wl_compositor_interface, kCompositorVersion));
+      } else if (offered == wl_shm_interface.name) {
+        globals.shm = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
+      } else if (offered == wl_seat_interface.name && globals.seat == nullptr) {
+        globals.seat = static_cast<wl_seat*>(
+            wl_registry_bind(registry, name, &wl_seat_interface, std::min(version, kSeatVersion)));
+        wl_seat_add_listener(globals.seat, &kSeatListener, data);
+      } else if (offered == zxdg_decoration_manager_v1_interface.name) {
+        globals.decorations = static_cast<zxdg_decoration_manager_v1*>(
+            wl_registry_bind(registry, name, &zxdg_decoration_manager_v1_interface, 1));
+      } else if (offered == xdg_wm_base_interface.name) {
+        globals.shellName = name;
+      } else if (offered == wl_output_interface.name) {
+        globals.outputs.add(registry, name, version);
+      }
+    },
+    [](void* data, wl_registry*, std::uint32_t name) { of(data).globals.outputs.remove(name); },
+};
+
+const wl_surface_listener WaylandWindow::State::kSurfaceListener = [] {
+  wl_surface_listener calls{};
+  calls.enter = [](void* data, wl_surface*, wl_output* output) { of(data).output = output; };
+  calls.leave = [](void* data, wl_surface*, wl_output* output) {
+    State& s = of(data);
+    if (s.output == output) {
+      s.output = nullptr;
+    }
+  };
+  return calls;
+}();
+
+const wl_callback_listener WaylandWindow::State::kFrameListener = {
+    [](void* data, wl_callback* callback, std::uint32_t) {
+      State& s = of(data);
+      wl_callback_destroy(callback);
+      s.frameCallback = nullptr;
+      if (!s.settledIn) {
+        s.settleIn();
+      }
+    },
+};
+
+const wl_seat_listener WaylandWindow::State::kSeatListener = {
+    [](void* data, wl_seat*, std::uint32_t capabilities) {
+      of(data).takeSeatCapabilities(capabilities);
+    },
+    [](void*, wl_seat*, const char*) {},
+};
+
+const wl_pointer_listener WaylandWindow::State::kPointerListener = [] {
+  wl_pointer_listener calls{};
+  calls.enter = [](void* data, wl_pointer*, std::uint32_t, wl_surface* surface, wl_fixed_t x,
+                   wl_fixed_t y) {
+    State& s = of(data);
+    s.pointerOnPicture = surface == s.surface;
+    if (s.pointerOnPicture) {
+      s.movePointer(x, y);
+    }
+  };
+  calls.leave = [](void* data, wl_pointer*, std::uint32_t, wl_surface*) {
+    of(data).pointerOnPicture = false;
+  };
+  calls.motion = [](void* data, wl_pointer*, std::uint32_t, wl_fixed_t x, wl_fixed_t y) {
+    State& s = of(data);
+    if (s.pointerOnPicture) {
+      s.movePointer(x, y);
+    }
+  };
+  calls.button = [](void* data, wl_pointer*, std::uint32_t, std::uint32_t timeMs,
+                    std::uint32_t button, std::uint32_t state) {
+    State& s = of(data);
+    if (!s.pointerOnPicture || button != BTN_LEFT) {
+      return;
+    }
+    if (state == WL_POINTER_BUTTON_STATE_PRESSED) {
+      s.takeButtonPress(timeMs);
+    } else {
+      s.takeButtonRelease();
+    }
+  };
+  calls.axis = [](void*, wl_pointer*, std::uint32_t, std::uint32_t, wl_fixed_t) {};
+  calls.frame = [](void*, wl_pointer*) {};
+  calls.axis_source = [](void*, wl_pointer*, std::uint32_t) {};
+  calls.axis_stop = [](void*, wl_pointer*, std::uint32_t, std::uint32_t) {};
+  calls.axis_discrete = [](void*, wl_pointer*, std::uint32_t, std::int32_t) {};
+  return calls;
+}();
+
+const wl_keyboard_listener WaylandWindow::State::kKeyboardListener = [] {
+  wl_keyboard_listener calls{};
+  calls.keymap = [](void* data, wl_keyboard*, std::uint32_t format, std::int32_t fd,
+                    std::uint32_t size) {
+    State& s = of(data);
+    if (format != WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1) {
+      close(fd);
+      s.failure = "the compositor sends a keymap of a kind xkbcommon does not read";
+    } else if (!s.keys.takeKeymap(fd, size)) {
+      s.failure = "cannot read the compositor's keymap";
+    }
+  };
+  calls.enter = [](void*, wl_keyboard*, std::uint32_t, wl_surface*, wl_array*) {};
+  calls.leave = [](void* data, wl_keyboard*, std::uint32_t, wl_surface*) {
+    of(data).keyRepeat.stop();
+  };
+  calls.key = [](void* data, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t key,
+                 std::uint32_t state) {
+    State& s = of(data);
+    if (state != WL_KEYBOARD_KEY_STATE_PRESSED) {
+      s.keyRepeat.release(key);
+      return;
+    }
+    s.addKeyPress(key);
+    if (s.keys.repeats(key)) {
+      s.keyRepeat.press(key, s.clock.now());
+    }
+  };
+  calls.modifiers = [](void* data, wl_keyboard*, std::uint32_t, std::uint32_t depressed,
+                       std::uint32_t latched, std::uint32_t locked, std::uint32_t group) {
+    of(data).keys.setModifiers(depressed, latched, locked, group);
+  };
+  calls.repeat_info = [](void* data, wl_keyboard*, std::int32_t rate, std::int32_t delay) {
+    of(data).keyRepeat.setRate(rate, delay);
+  };
+  return calls;
+}();
+
+WaylandWindow::WaylandWindow(const WindowLayout& layout, const Clock& clock,
+                             std::unique_ptr<DisplayConnection> connection)
+    : state_(std::make_unique<State>(layout, clock, std::move(connection))) {}
+
+WaylandWindow::~WaylandWindow() = default;
+
+void WaylandWindow::activate(EventHandlers& handlers) {
+  state_->handlers = &handlers;
+  handlers.onActivated();
+}
+
+void WaylandWindow::showPicture(const EncodedPicture& picture) {
+  State& s = *state_;
+  if (!s.settledIn && s.shown != nullptr && &picture != s.shown) {
+    s.serve(Clock::TimePoint::max(), [&s] { return s.settledIn; });
+  }
+  const auto now = s.clock.now();
+  if (const auto turn = s.pacer.takeTurn(now); now < turn) {
+    s.serve(turn);
+  }
+  if (&picture == s.shown) {
+    return;
+  }
+  s.present(picture);
+  s.shown = &picture;
+}
+
+void WaylandWindow::processPendingEvents() {
+  State& s = *state_;
+  s.takeArrivedEvents();
+  s.input.handOver(*s.handlers);
+}
+
+void WaylandWindow::pauseUntil(Clock::TimePoint deadline) {
+  state_->serve(deadline);
+}
+
+void WaylandWindow::quit() {
+  throw QuitRequested{};
+}
+
+}  // namespace morvane::platform::wayland

@@ -1,0 +1,43 @@
+// The window tests that hold on every window system the Linux program speaks: each runs on X11
+// (Viewer, in Xvfb) and on Wayland (WaylandViewer, in headless sway).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <type_traits>
+
+#include "support/sway_session.h"
+#include "viewer.h"
+#include "wayland_viewer.h"
+
+namespace morvane::testing {
+
+template <typename ViewerType>
+class OnEachWindowSystem : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    try {
+      viewer_ = std::make_unique<ViewerType>();
+    } catch (const SwayStartError& error) {
+      GTEST_SKIP() << "no Wayland compositor to test with: " << error.what();
+    }
+  }
+
+  ViewerType& viewer() { return *viewer_; }
+
+ private:
+  std::unique_ptr<ViewerType> viewer_;
+};
+
+using WindowSystems = ::testing::Types<Viewer, WaylandViewer>;
+
+struct WindowSystemName {
+  template <typename ViewerType>
+  static std::string GetName(int) {
+    return std::is_same_v<ViewerType, WaylandViewer> ? "Wayland" : "X11";
+  }
+};
+
+}  // namespace morvane::testing

@@ -62,7 +62,9 @@ class LoadingTest(SessionTest):
         self.page.open(until_started=False)
         self.expect_ended(sentence)
         self.assertEqual(self.page.status()['state'], 'failed')
-        self.assertEqual(self.page.drawings(), [], 'a picture was drawn all the same')
+        # Frame 0 may come before a failure that is not frame 0's; nothing after it may.
+        self.assertIn([frame for _, frame in self.page.drawings()], ([], [0]),
+                      'the program went on after the failure')
 
     def expect_playing(self):
         """Frame 0, then frame 1, each as decoded here, and no failure."""

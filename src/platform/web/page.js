@@ -2,7 +2,8 @@
 // how loading goes, and is the window's side that the program calls: the
 // canvas the pictures are drawn on, the input queued for the program's event
 // passes, the display frames and timers its passes wait for, and the sentence
-// that says why it ended. Runs before the program's script (both deferred).
+// that says why it ended. It starts the program's script once it has set up
+// what that script looks for.
 (() => {
   'use strict';
 
@@ -534,12 +535,10 @@
   // Whatever goes wrong with the program or the page's scripts, the page says
   // so and the program ends; errors of other scripts are left to the console.
   addEventListener('error', (event) => {
-    if (event.target instanceof HTMLScriptElement && event.target.id === 'program') {
-      failWith(kSay.missing(files.program));
-    } else if (event.target === window && isOwnError(event.error, event.filename)) {
+    if (isOwnError(event.error, event.filename)) {
       failWith(kSay.stopped(String(event.error || event.message)));
     }
-  }, true);
+  });
   addEventListener('unhandledrejection', (event) => {
     if (isOwnError(event.reason, '')) {
       failWith(kSay.stopped(String(event.reason)));
@@ -556,6 +555,12 @@
     fetchPictures(files.firstPicture, 0, 0).catch(offline);
     compiling = compileProgram();
     compiling.catch(() => {});  // told when the program's script asks for it
+    // Started here rather than by index.html, so that a missing script is
+    // told of in every browser; index.html has it fetched already.
+    const program = document.createElement('script');
+    program.src = files.program;
+    program.addEventListener('error', () => failWith(kSay.missing(files.program)));
+    document.head.append(program);
     // A program that does not compile is told of when its script asks for it.
     Promise.all([compiling, arrivals[0].arrived]).then(
         () => fetchPictures(files.otherPictures, 1, pictureSizes.length - 1).catch(offline),

@@ -59,6 +59,7 @@ class LoadingTest(SessionTest):
         self.page.forget_the_site()
 
     def open_expecting(self, sentence):
+        self.page.start_a_new_browser()
         self.page.open(until_started=False)
         self.expect_ended(sentence)
         self.assertEqual(self.page.status()['state'], 'failed')

@@ -94,7 +94,11 @@ class PageServer:
         name = path[len(self.prefix):] if path.startswith(self.prefix) else None
         body = None if name is None else self._body(name or 'index.html')
         if body is None:
-            request.send_error(404)
+            # Not kept either: the next load may find the file there.
+            request.send_response(404)
+            request.send_header('Cache-Control', 'no-store')
+            request.send_header('Content-Length', '0')
+            request.end_headers()
             return
         request.send_response(200)
         request.send_header('Content-Type',

@@ -181,6 +181,7 @@ class PageSession:
 
     def __init__(self, window=(1200, 1000), phone=False):
         self.server = PageServer(os.environ['MORVANE_WEB_BUILD_DIR'], WATCH_SCRIPT)
+        self._window = window
         try:
             self.browser = launch(window)
         except BaseException:
@@ -208,15 +209,28 @@ class PageSession:
         finally:
             self.server.close()
 
+    def start_a_new_browser(self):
+        """A browser that has never loaded the page: some keep what they loaded in memory for
+        as long as they run, whatever the server said, and would not find a file gone since."""
+        self.browser.close()
+        self.browser = launch(self._window)
+
     def forget_the_site(self):
         """Unregisters the page's service worker and drops its caches, so that the next visit
-        is a first one and gets every file from the server as it is now."""
+        is a first one and gets every file from the server as it is now. A worker that still
+        controls the page it was unregistered from lives on until that page goes: the check is
+        made from a page loaded afterwards."""
         self.server.extra['forget.html'] = b'<!doctype html><title>forget</title>'
-        self.browser.navigate(self.server.url + 'forget.html')
-        self.script('return Promise.all([navigator.serviceWorker.getRegistrations().then('
-                    '(all) => Promise.all(all.map((r) => r.unregister()))),'
-                    ' caches.keys().then((all) => Promise.all(all.map((c) => caches.delete(c))))])'
-                    '.then(() => true)')
+
+        def forgotten():
+            self.browser.navigate(self.server.url + 'forget.html')
+            return self.script(
+                'return Promise.all([navigator.serviceWorker.getRegistrations().then('
+                '(all) => Promise.all(all.map((r) => r.unregister()))),'
+                ' caches.keys().then((all) => Promise.all(all.map((c) => caches.delete(c))))])'
+                '.then(([workers, caches]) => navigator.serviceWorker.controller === null &&'
+                ' workers.length === 0 && caches.length === 0)')
+        self.wait_for(forgotten, 'the site to be forgotten')
 
     def open(self, until_started=True):
         """Opens the page; returns once the program has made its start-up passes, which take
@@ -385,27 +399,19 @@ class PageSession:
         finger.up().perform()
 
     # ------------------------------------------------------------------- pace
-    def refresh_ms(self):
-        """The display's refresh interval: the median of 30 intervals between frames."""
-        return self.script('''
-            return new Promise((done) => {
-              const times = [];
-              const frame = (time) => {
-                times.push(time);
-                if (times.length <= 30) {
-                  requestAnimationFrame(frame);
-                  return;
-                }
-                const gaps = times.slice(1).map((t, i) => t - times[i]).sort((a, b) => a - b);
-                done(gaps[gaps.length >> 1]);
-              };
-              requestAnimationFrame(frame);
-            });''')
-
     def watch_passes(self, seconds):
-        """Over the next `seconds`: the program's passes, and the drawings as (ms, frame)."""
+        """Over the next `seconds`: the program's passes, the drawings as (ms, frame), and the
+        display's refresh interval as the browser gave its frames meanwhile (the median of the
+        intervals), which a browser drawing in software may stretch while the page draws."""
         count = 'return [morvane.passes, testWatch.drawings.length]'
         passes_before, drawings_before = self.script(count)
+        self.script('const times = []; globalThis.testFrames = times;'
+                    'const look = (time) => { if (globalThis.testFrames === times) {'
+                    ' times.push(time); requestAnimationFrame(look); } };'
+                    'requestAnimationFrame(look); return true')
         time.sleep(seconds)
         passes_after, drawings_after = self.script(count)
-        return passes_after - passes_before, self.drawings()[drawings_before:drawings_after]
+        frames = self.script('const times = testFrames; testFrames = null; return times')
+        gaps = sorted(b - a for a, b in zip(frames, frames[1:]))
+        return (passes_after - passes_before, self.drawings()[drawings_before:drawings_after],
+                gaps[len(gaps) // 2])

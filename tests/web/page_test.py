@@ -69,29 +69,30 @@ class SessionTest(unittest.TestCase):
         self.page.type('+')
         self.expect_running(+1)
 
-    def expect_pace(self, k, direction, refresh_ms, what):
+    def expect_pace(self, k, direction, what):
         """Each pass shows its picture in a display frame of its own: every picture drawn is the
         one after the one before in the run's `direction`, and a pass lasts its pause, or one
         display frame when that is longer."""
-        expected = max(refresh_ms, pause_ms(k))
-        periods = []
-        # A loaded machine can only make passes longer: the shortest of up to five watches.
+        watches = []
+        # A loaded machine can only make passes longer: the best of up to five watches.
         for _ in range(5):
-            passes, drawings = self.page.watch_passes(max(1.5, 40 * expected / 1000))
+            passes, drawings, refresh = self.page.watch_passes(
+                max(1.5, 40 * max(16.7, pause_ms(k)) / 1000))
             frames = [frame for _, frame in drawings]
             self.assertGreater(len(frames), 10, what)
             self.assertEqual([distance(a, b) for a, b in zip(frames, frames[1:])],
                              [direction] * (len(frames) - 1), f'{what}: frames drawn {frames}')
             self.assertLessEqual(abs(len(frames) - passes), 1,
                                  f'{what}: {passes} passes drew {len(frames)} pictures')
-            periods.append((drawings[-1][0] - drawings[0][0]) / (len(drawings) - 1))
-            if periods[-1] <= 1.05 * expected:
+            period = (drawings[-1][0] - drawings[0][0]) / (len(drawings) - 1)
+            watches.append((period / max(refresh, pause_ms(k)), period, refresh))
+            if abs(watches[-1][0] - 1) <= 0.05:
                 break
-        shortest = min(periods)
-        detail = f'{what}: passes of {periods} ms, refresh {refresh_ms:.2f} ms'
-        self.assertGreaterEqual(shortest, 0.98 * refresh_ms, detail)
-        self.assertGreaterEqual(shortest, 0.95 * expected, detail)
-        self.assertLessEqual(shortest, 1.05 * expected, detail)
+        ratio, period, refresh = min(watches, key=lambda watch: abs(watch[0] - 1))
+        detail = f'{what}: (pass / expected, pass ms, display frame ms) of {watches}'
+        self.assertGreaterEqual(period, 0.98 * refresh, detail)
+        self.assertGreaterEqual(ratio, 0.95, detail)
+        self.assertLessEqual(ratio, 1.05, detail)
 
     def expect_ended(self, text):
         self.page.wait_for(lambda: self.page.status()['state'] in ('ended', 'failed'),
@@ -246,7 +247,6 @@ class PointerTest(SessionTest):
 
 class PaceTest(SessionTest):
     def test_every_picture_is_drawn_in_order_at_the_pace_or_the_display_rate(self):
-        refresh = self.page.refresh_ms()
         # The bottom-right corner (k = 12,739: 63.7 ms), 15 ms, 5 ms backward, the top-left
         # corner (k = 0: one count).
         for point, key in ((SLOW_CORNER, '+'), (pointer_for(3000), '+'), (pointer_for(1000), '-'),
@@ -256,7 +256,7 @@ class PaceTest(SessionTest):
                 self.page.move_pointer(*point)
                 self.page.type(key)
                 self.page.wait_for_passes(2)  # the pause running at the old pace
-                self.expect_pace(k, 1 if key == '+' else -1, refresh, f'k = {k}')
+                self.expect_pace(k, 1 if key == '+' else -1, f'k = {k}')
 
 
 class PageInputTest(SessionTest):
@@ -419,13 +419,12 @@ class LayoutTest(SessionTest):
                 if width >= 1366:
                     self.assertLessEqual(text_bottom, height, 'the text is below the fold')
 
-                refresh = self.page.refresh_ms()
                 self.page.type('+')
                 for corner in ('bottom right', 'top left'):
                     point, k = self.corner_pace(corner)
                     self.page.mouse().move_to(*point).perform()
                     self.page.wait_for_passes(2)
-                    self.expect_pace(k, +1, refresh, f'{corner}, k = {k:.0f}')
+                    self.expect_pace(k, +1, f'{corner}, k = {k:.0f}')
 
 
 if __name__ == '__main__':

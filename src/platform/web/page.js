@@ -262,20 +262,23 @@
   // ---------------------------------------------------------- display frames
   const nextFrame = () => new Promise((resolve) => { requestAnimationFrame(resolve); });
 
-  // The display's refresh interval, measured over consecutive frames; 60 Hz
-  // until then. Measured again each time the page is shown, which may be on
-  // another screen.
+  // The display's refresh interval: the shortest between consecutive frames,
+  // 60 Hz until measured. A browser busy loading stretches some intervals,
+  // and a pacer that took one of those would skip frames; one that takes too
+  // short an interval only waits for the next frame. Measured again once the
+  // pictures are in, and each time the page is shown, maybe on another screen.
   let refreshMs = 1000 / 60;
   async function measureRefresh() {
-    const intervals = [];
+    let shortest = Infinity;
     let last = await nextFrame();
-    while (intervals.length < kRefreshSamples) {
+    for (let sample = 0; sample < kRefreshSamples; ++sample) {
       const time = await nextFrame();
-      intervals.push(time - last);
+      shortest = Math.min(shortest, time - last);
       last = time;
     }
-    intervals.sort((a, b) => a - b);
-    refreshMs = intervals[intervals.length >> 1];
+    if (shortest > 0) {
+      refreshMs = shortest;
+    }
   }
   addEventListener('visibilitychange', () => {
     if (document.visibilityState === 'visible') {
@@ -561,6 +564,7 @@
     program.src = files.program;
     program.addEventListener('error', () => failWith(kSay.missing(files.program)));
     document.head.append(program);
+    Promise.all(decoded).then(measureRefresh);
     // A program that does not compile is told of when its script asks for it.
     Promise.all([compiling, arrivals[0].arrived]).then(
         () => fetchPictures(files.otherPictures, 1, pictureSizes.length - 1).catch(offline),

@@ -236,6 +236,9 @@ class PageSession:
         """Opens the page; returns once the program has made its start-up passes, which take
         the pictures as they arrive and whose input it overrides as it starts to run (or, not
         `until_started`, once it runs), or has failed or ended."""
+        # A browser sends no move to where the mouse already is, and a new page does not learn
+        # where that is: the mouse leaves the place a test may have moved it to.
+        self.mouse().move_to(0, 0).perform()
         self.browser.navigate(self.server.url)
         started = (f'morvane.passes >= {START_UP_PASSES}' if until_started else 'true')
         self.wait_for(lambda: self.script(
@@ -324,9 +327,10 @@ class PageSession:
 
     # ------------------------------------------------------------------ input
     def keys_arrived(self):
-        """For each key that reached the page: the frame the program showed last, and its count
-        of event passes."""
-        return [(int(k['shown'].removeprefix('frame')), k['passes'])
+        """For each key that reached the page: the frame the program showed last (None before
+        the first, for a key a browser still delivers from the page before), and its count of
+        event passes."""
+        return [(int(k['shown'].removeprefix('frame')) if k['shown'] else None, k['passes'])
                 for k in self.script('return testWatch.keys')]
 
     def clicks_arrived(self):

@@ -265,7 +265,8 @@ class PageSession:
     def _account(self):
         try:
             status = self.script('return [morvane.state, morvane.shown, morvane.picture, '
-                                 'morvane.passes, document.visibilityState]')
+                                 'morvane.passes, document.visibilityState,'
+                                 ' document.getElementById("notice-text").textContent]')
             last = self.script('return testWatch.drawings.slice(-4).map((d) => d.digest)')
             return f'{status}, last drawn {[frame_digests().get(d, d) for d in last]}'
         except Exception as error:  # the account of a failure must not hide the failure

@@ -64,7 +64,6 @@ add_minified(PROGRAM_SCRIPT ${PROGRAM} morvane)
 add_hashed(PROGRAM_WASM ${WASM} morvane wasm)
 add_minified(PAGE_SCRIPT ${SOURCE_DIR}/page.js page)
 add_hashed(PAGE_STYLE ${SOURCE_DIR}/page.css page css)
-file(SIZE ${WASM} PROGRAM_WASM_SIZE)
 
 # The icons, as the manifest lists them for launchers and the page for its tab. A maskable one
 # (morvane-maskable-<size>.png) is for launchers that cut icons to a shape of their own.

@@ -2,8 +2,8 @@
 """Finishes the installer that wixl wrote, with what wixl cannot write itself.
 
 - The desktop shortcut's condition: wixl takes no Condition inside a Feature, so the Condition
-  table that raises the shortcut's feature from level 0 (off) to 1 with DESKTOP_SHORTCUT is
-  written here.
+  table row that brings the shortcut's feature to level 1 (installed by default) with
+  DESKTOP_SHORTCUT is written here.
 - The registry values' hive: wixl writes HKMU (the user's hive for a per-user install, the
   machine's for one for all users) as 4, which no Windows knows; the Registry table's number
   for it is -1.

@@ -169,8 +169,8 @@ check "64-bit: Start menu and desktop shortcuts" \
   eval 'test -f "$start_menu/Morvane.lnk" && test -f "$desktop/Morvane.lnk"'
 check "64-bit: the installed program prints its version" \
   eval '[ "$(wine "$install_dir/morvane.exe" --version | tr -d "\r")" = "morvane $version" ]'
-check "64-bit: msiexec /x /qn leaves no file or folder" \
-  eval 'msiexec /x "$code64" && files_of_drive | diff "$tmp/before" -'
+check "64-bit: msiexec /x /qn leaves no file or folder, no desktop shortcut" \
+  eval 'msiexec /x "$code64" && files_of_drive | diff "$tmp/before" - && test ! -e "$desktop/Morvane.lnk"'
 
 # --- An upgrade: an older version replaced in place.
 check "upgrade: the older version installs" msiexec /i "$(msi_path "$tmp/msi/morvane-old.msi")"

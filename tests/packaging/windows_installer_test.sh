@@ -101,9 +101,9 @@ cmake -D MSI="$tmp/first.msi" -D VERSION="$version" -D RELEASE_DATE=2023-11-14 \
   -P "$source/packaging/winget-manifests.cmake" >"$tmp/log" 2>&1 || { cat "$tmp/log" >&2; fail "no manifests"; }
 manifests=$tmp/winget/manifests/m/Morvane/Morvane/$version
 installer=$manifests/Morvane.Morvane.installer.yaml
-[ "$(ls "$manifests" 2>/dev/null | tr '\n' ' ')" = \
-  "Morvane.Morvane.installer.yaml Morvane.Morvane.locale.en-US.yaml Morvane.Morvane.yaml " ] ||
-  fail "the manifests are: $(ls "$manifests" 2>&1 | tr '\n' ' ')"
+found=$(find "$manifests" -type f -printf '%f\n' 2>/dev/null | LC_ALL=C sort | tr '\n' ' ')
+[ "$found" = "Morvane.Morvane.installer.yaml Morvane.Morvane.locale.en-US.yaml Morvane.Morvane.yaml " ] ||
+  fail "the manifests are: $found"
 sha=$(sha256sum "$tmp/first.msi" | cut -d' ' -f1)
 grep -qx "    InstallerSha256: ${sha^^}" "$installer" || fail "the manifest's checksum is not the installer's"
 grep -qx "ProductCode: \"$code\"" "$installer" || fail "the manifest's product code is not $code"

@@ -7,6 +7,8 @@
 # The installer that ships holds the 32-bit program; where the kernel runs no 32-bit x86 code,
 # the program that starts is the 64-bit one, from an installer made by the same script.
 # Usage: windows_installer_wine_test.sh INSTALLER_SCRIPT SOURCE_DIR WINDOWS_BUILD_DIR VERSION WINE64
+# The checks are strings that check() evaluates: what they name is expanded then, not here.
+# shellcheck disable=SC2016,SC2034
 set -euo pipefail
 script=$1
 source=$2

@@ -2,7 +2,7 @@
 # The Windows installer as a user meets it, under 64-bit Wine's own msiexec in a fresh prefix:
 # a silent install for the user alone (files, Start menu shortcut, the uninstall entry), the
 # installed program started, the same version installed again, a desktop shortcut when asked
-# for, an upgrade from an older version in place, and silent uninstalls that leave the prefix as it was. Ends on
+# for, an upgrade from an older version in place, an install for every user, and silent uninstalls that leave the prefix as it was. Ends on
 # a table of every check.
 # The installer that ships holds the 32-bit program; where the kernel runs no 32-bit x86 code,
 # the program that starts is the 64-bit one, from an installer made by the same script.
@@ -181,6 +181,14 @@ check "upgrade: one uninstall entry, of the newer version" eval '
   [ "$(listed | grep -c "|||Morvane$")" = 1 ] && [ "$(uninstall_value "$code" DisplayVersion)" = "$version" ]'
 check "upgrade: msiexec /x /qn leaves no file or folder" \
   eval 'msiexec /x "$code" && files_of_drive | diff "$tmp/before" -'
+
+# --- For every user (Wine runs everyone as an administrator, so nothing asks for elevation).
+program_files=$drive/Program\ Files\ \(x86\)/Morvane
+check "all users: msiexec /i ALLUSERS=1 /qn installs under Program Files" eval '
+  msiexec /i "$(msi_path "$tmp/msi/morvane.msi")" ALLUSERS=1 &&
+  cmp "$builds/i686/morvane.exe" "$program_files/morvane.exe" && test ! -e "$install_dir"'
+check "all users: msiexec /x /qn leaves no file or folder" \
+  eval 'msiexec /x "$code" && files_of_drive | diff "$tmp/before" - && ! listed | grep -q "|||Morvane$"'
 
 # --- A folder that cannot be written: Windows Installer, silent, ends with 1603 and rolls back;
 # Wine's msiexec asks whether to retry a file it cannot write, and with no one to answer under

@@ -22,21 +22,8 @@ void ScriptedWindow::processPendingEvents() {
   if (events == script_.end()) {
     return;
   }
-  for (const ScriptedEvent& event : events->second) {
-    switch (event.kind) {
-      case ScriptedEvent::Kind::click:
-        handlers_->onClick();
-        break;
-      case ScriptedEvent::Kind::doubleClick:
-        handlers_->onDoubleClick();
-        break;
-      case ScriptedEvent::Kind::keyPress:
-        handlers_->onKeyPress(event.characterCode);
-        break;
-      case ScriptedEvent::Kind::pointerMove:
-        handlers_->onPointerMove(event.x, event.y);
-        break;
-    }
+  for (const PendingInput& event : events->second) {
+    deliver(*handlers_, event);
   }
 }
 

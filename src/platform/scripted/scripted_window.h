@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/pending_input.h"
 #include "platform/window.h"
 
 namespace morvane::platform {
@@ -18,19 +19,6 @@ class FakeClock final : public Clock {
 
  private:
   TimePoint now_{};
-};
-
-struct ScriptedEvent {
-  enum class Kind { click, doubleClick, keyPress, pointerMove };
-  Kind kind;
-  std::uint16_t characterCode = 0;
-  int x = 0;
-  int y = 0;
-
-  static ScriptedEvent click() { return {Kind::click}; }
-  static ScriptedEvent doubleClick() { return {Kind::doubleClick}; }
-  static ScriptedEvent keyPress(std::uint16_t code) { return {Kind::keyPress, code}; }
-  static ScriptedEvent pointerMove(int x, int y) { return {Kind::pointerMove, 0, x, y}; }
 };
 
 // Thrown by the event pass that follows the last one scripted, to end a run
@@ -50,7 +38,7 @@ class ScriptedWindow final : public Window {
 
   ScriptedWindow(FakeClock& clock, int passesToRun) : clock_(clock), passesToRun_(passesToRun) {}
 
-  void deliverInPass(int pass, ScriptedEvent event) { script_[pass].push_back(event); }
+  void deliverInPass(int pass, PendingInput event) { script_[pass].push_back(event); }
 
   const std::vector<Shown>& shown() const { return shown_; }
   int passesMade() const { return passesMade_; }
@@ -66,7 +54,7 @@ class ScriptedWindow final : public Window {
  private:
   FakeClock& clock_;
   int passesToRun_;
-  std::map<int, std::vector<ScriptedEvent>> script_;
+  std::map<int, std::vector<PendingInput>> script_;
   EventHandlers* handlers_ = nullptr;
   std::vector<Shown> shown_;
   int passesMade_ = 0;

@@ -52,8 +52,6 @@
 
 #include "platform/double_click.h"
 #include "platform/jpeg_decoder.h"
-#include "platform/pending_input.h"
-#include "platform/presentation_pacer.h"
 #include "platform/wayland/key_repeat.h"
 #include "platform/wayland/libdecor_frame.h"
 #include "platform/wayland/output_rates.h"
@@ -66,7 +64,6 @@
 namespace morvane::platform::wayland {
 namespace {
 
-constexpr double kFallbackRefreshRate = 60;
 // damage_buffer came with version 4.
 constexpr std::uint32_t kCompositorVersion = 4;
 // repeat_info came with version 4, wl_pointer.frame with 5.
@@ -87,9 +84,9 @@ struct Globals {
 }  // namespace
 
 struct WaylandWindow::State {
-  State(const WindowLayout& layout, const Clock& timeSource,
+  State(WaylandWindow& self, const WindowLayout& layout,
         std::unique_ptr<DisplayConnection> displayConnection)
-      : clock(timeSource),
+      : owner(self),
         connection(std::move(displayConnection)),
         display(connection->get()),
         clientWidth(layout.clientWidth),
@@ -157,9 +154,11 @@ struct WaylandWindow::State {
       buffers = std::make_unique<PictureBuffers>(globals.shm, size,
                                                  PictureSize{clientWidth, clientHeight});
     }
-    serve(Clock::TimePoint::max(), [this] { return frame->configured() && buffers->anyFree(); });
+    owner.serve(Clock::TimePoint::max(),
+                [this] { return frame->configured() && buffers->anyFree(); });
     if (frameCallback != nullptr) {
-      serve(clock.now() + pacer.refresh(), [this] { return frameCallback == nullptr; });
+      owner.serve(owner.clock().now() + owner.pacer().refresh(),
+                  [this] { return frameCallback == nullptr; });
     }
     const PictureBuffers::Slot slot = buffers->takeFree();
     decoder.decodeInto(picture, slot.pixels);
@@ -188,59 +187,51 @@ struct WaylandWindow::State {
     if (frame->closeRequested()) {
       throw QuitRequested{};
     }
-    for (int due = keyRepeat.takeDue(clock.now()); due > 0; --due) {
+    for (int due = keyRepeat.takeDue(owner.clock().now()); due > 0; --due) {
       addKeyPress(keyRepeat.key());
     }
   }
 
-  // Waits, serving the compositor, until `deadline` or, sooner, until
-  // `enough` holds. Wakes only for the compositor, a key's repeat and the deadline.
-  void serve(Clock::TimePoint deadline, const std::function<bool()>& enough = {}) {
-    for (;;) {
-      takeArrivedEvents();
-      if (enough && enough()) {
-        return;
-      }
-      const auto now = clock.now();
-      if (now >= deadline) {
-        return;
-      }
-      auto wakeAt = deadline;
-      if (const auto repeat = keyRepeat.nextDue()) {
-        wakeAt = std::min(wakeAt, *repeat);
-      }
-      // Repaints and answers made above must not wait in libwayland's buffer.
-      const bool sent = connection->flush();
-      const long long timeoutNs =
-          wakeAt == Clock::TimePoint::max()
-              ? -1
-              : std::chrono::duration_cast<std::chrono::nanoseconds>(wakeAt - now).count();
-      connection->wait(timeoutNs, !sent);
+  // Waits until `deadline`, a key's repeat or the compositor's next event.
+  void waitForEvents(Clock::TimePoint deadline) {
+    auto wakeAt = deadline;
+    if (const auto repeat = keyRepeat.nextDue()) {
+      wakeAt = std::min(wakeAt, *repeat);
     }
+    // Repaints and answers made since the last wait must not wait in libwayland's buffer.
+    const bool sent = connection->flush();
+    const auto left = std::max(wakeAt - owner.clock().now(), Clock::Duration::zero());
+    const long long timeoutNs =
+        wakeAt == Clock::TimePoint::max()
+            ? -1
+            : std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+    connection->wait(timeoutNs, !sent);
   }
 
   void settleIn() {
     settledIn = true;
-    pacer.setRefreshRate(globals.outputs.refreshRateOf(output).value_or(kFallbackRefreshRate));
-    pacer.holdFrom(clock.now());
+    owner.pacer().setRefreshRate(
+        globals.outputs.refreshRateOf(output).value_or(kFallbackRefreshRate));
+    // The first picture stays up for a refresh from when it is seen.
+    owner.pacer().holdFrom(owner.clock().now());
   }
 
   void addKeyPress(std::uint32_t key) {
     if (const auto character = keys.characterOf(key)) {
-      input.add({PendingInput::Kind::keyPress, *character, 0, 0});
+      owner.keep(PendingInput::keyPress(*character));
     }
   }
 
   void movePointer(wl_fixed_t x, wl_fixed_t y) {
     pointerX = static_cast<int>(std::floor(wl_fixed_to_double(x)));
     pointerY = static_cast<int>(std::floor(wl_fixed_to_double(y)));
-    input.add({PendingInput::Kind::pointerMove, 0, pointerX, pointerY});
+    owner.keep(PendingInput::pointerMove(pointerX, pointerY));
   }
 
   void takeButtonPress(std::uint32_t timeMs) {
     if (doubleClicks.isSecondPress(timeMs, pointerX, pointerY)) {
       // Its first press and release have already made a click.
-      input.add({PendingInput::Kind::doubleClick, 0, 0, 0});
+      owner.keep(PendingInput::doubleClick());
       releaseEndsDoubleClick = true;
       return;
     }
@@ -252,7 +243,7 @@ struct WaylandWindow::State {
     releaseEndsDoubleClick = false;
     leftPressedInside = false;
     if (click) {
-      input.add({PendingInput::Kind::click, 0, 0, 0});
+      owner.keep(PendingInput::click());
     }
   }
 
@@ -309,7 +300,7 @@ struct WaylandWindow::State {
   static const wl_pointer_listener kPointerListener;
   static const wl_keyboard_listener kKeyboardListener;
 
-  const Clock& clock;
+  WaylandWindow& owner;
   std::unique_ptr<DisplayConnection> connection;
   wl_display* display;
   int clientWidth;
@@ -322,13 +313,9 @@ struct WaylandWindow::State {
   // The output the surface was last shown on, whose refresh rate paces it.
   const wl_output* output = nullptr;
   wl_callback* frameCallback = nullptr;
-  PresentationPacer pacer{kFallbackRefreshRate};
   JpegDecoder decoder;
   std::unique_ptr<PictureBuffers> buffers;
-  const EncodedPicture* shown = nullptr;
   bool settledIn = false;
-  EventHandlers* handlers = nullptr;
-  PendingInputQueue input;
   // A failure a listener noted, thrown once the dispatch has returned.
   std::optional<std::string> failure;
   wl_keyboard* keyboard = nullptr;
@@ -463,7 +450,7 @@ const wl_keyboard_listener WaylandWindow::State::kKeyboardListener = [] {
     }
     s.addKeyPress(key);
     if (s.keys.repeats(key)) {
-      s.keyRepeat.press(key, s.clock.now());
+      s.keyRepeat.press(key, s.owner.clock().now());
     }
   };
   calls.modifiers = [](void* data, wl_keyboard*, std::uint32_t, std::uint32_t depressed,
@@ -478,43 +465,24 @@ const wl_keyboard_listener WaylandWindow::State::kKeyboardListener = [] {
 
 WaylandWindow::WaylandWindow(const WindowLayout& layout, const Clock& clock,
                              std::unique_ptr<DisplayConnection> connection)
-    : state_(std::make_unique<State>(layout, clock, std::move(connection))) {}
+    : PacedWindow(clock), state_(std::make_unique<State>(*this, layout, std::move(connection))) {}
 
 WaylandWindow::~WaylandWindow() = default;
 
-void WaylandWindow::activate(EventHandlers& handlers) {
-  state_->handlers = &handlers;
-  handlers.onActivated();
+void WaylandWindow::takeArrivedEvents() {
+  state_->takeArrivedEvents();
 }
 
-void WaylandWindow::showPicture(const EncodedPicture& picture) {
-  State& s = *state_;
-  if (!s.settledIn && s.shown != nullptr && &picture != s.shown) {
-    s.serve(Clock::TimePoint::max(), [&s] { return s.settledIn; });
-  }
-  const auto now = s.clock.now();
-  if (const auto turn = s.pacer.takeTurn(now); now < turn) {
-    s.serve(turn);
-  }
-  if (&picture == s.shown) {
-    return;
-  }
-  s.present(picture);
-  s.shown = &picture;
+void WaylandWindow::waitForEvents(Clock::TimePoint deadline) {
+  state_->waitForEvents(deadline);
 }
 
-void WaylandWindow::processPendingEvents() {
-  State& s = *state_;
-  s.takeArrivedEvents();
-  s.input.handOver(*s.handlers);
+bool WaylandWindow::firstPainted() const {
+  return state_->settledIn;
 }
 
-void WaylandWindow::pauseUntil(Clock::TimePoint deadline) {
-  state_->serve(deadline);
-}
-
-void WaylandWindow::quit() {
-  throw QuitRequested{};
+void WaylandWindow::present(const EncodedPicture& picture) {
+  state_->present(picture);
 }
 
 }  // namespace morvane::platform::wayland

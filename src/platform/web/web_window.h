@@ -29,7 +29,7 @@ class WebWindow final : public Window {
 
   const Clock& clock_;
   EventHandlers* handlers_ = nullptr;
-  PresentationPacer pacer_{60};
+  PresentationPacer pacer_{kFallbackRefreshRate};
   bool startingUp_ = true;
   int picturesTaken_ = 0;
   PendingInputQueue pending_;

@@ -57,8 +57,6 @@
 
 #include "platform/double_click.h"
 #include "platform/jpeg_decoder.h"
-#include "platform/pending_input.h"
-#include "platform/presentation_pacer.h"
 #include "platform/x11/display_connection.h"
 #include "platform/x11/key_character.h"
 #include "platform/x11/picture_image.h"
@@ -68,7 +66,6 @@
 namespace morvane::platform::x11 {
 namespace {
 
-constexpr double kFallbackRefreshRate = 60;
 constexpr unsigned kLeftButton = Button1;
 constexpr long kEventMask = ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask |
                             PointerMotionMask | StructureNotifyMask;
@@ -100,8 +97,8 @@ bool sharedMemoryUsable(const DisplayConnection& connection) {
 }  // namespace
 
 struct X11Window::State {
-  State(const WindowLayout& layout, const Clock& timeSource)
-      : clock(timeSource),
+  State(X11Window& self, const WindowLayout& layout)
+      : owner(self),
         display(connection.get()),
         atoms(internAtoms(display)),
         clientWidth(layout.clientWidth),
@@ -221,26 +218,20 @@ struct X11Window::State {
     }
   }
 
-  // Waits, serving the window system, until `deadline`. Wakes only for the
-  // server's events and the deadline.
-  void serveUntil(Clock::TimePoint deadline) {
-    for (;;) {
-      takeArrivedEvents();
-      const auto left = deadline - clock.now();
-      if (left <= Clock::Duration::zero()) {
-        return;
-      }
-      // Repaints and answers made above must not wait in Xlib's buffer.
-      XFlush(display);
-      const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
-      const timespec timeout{
-          static_cast<time_t>(seconds.count()),
-          static_cast<long>(
-              std::chrono::duration_cast<std::chrono::nanoseconds>(left - seconds).count())};
-      pollfd connectionReadable{ConnectionNumber(display), POLLIN, 0};
-      if (ppoll(&connectionReadable, 1, &timeout, nullptr) < 0 && errno != EINTR) {
-        throw PlatformError("cannot wait for the display: " + std::string(strerror(errno)));
-      }
+  // Waits until `deadline` or the server's next event.
+  void waitForEvents(Clock::TimePoint deadline) {
+    // Repaints and answers made since the last wait must not wait in Xlib's buffer.
+    XFlush(display);
+    const auto left = std::max(deadline - owner.clock().now(), Clock::Duration::zero());
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
+    const timespec timeout{
+        static_cast<time_t>(seconds.count()),
+        static_cast<long>(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(left - seconds).count())};
+    pollfd connectionReadable{ConnectionNumber(display), POLLIN, 0};
+    const timespec* limit = deadline == Clock::TimePoint::max() ? nullptr : &timeout;
+    if (ppoll(&connectionReadable, 1, limit, nullptr) < 0 && errno != EINTR) {
+      throw PlatformError("cannot wait for the display: " + std::string(strerror(errno)));
     }
   }
 
@@ -284,20 +275,10 @@ struct X11Window::State {
         takeButtonRelease(event.xbutton);
         break;
       case MotionNotify:
-        input.add({PendingInput::Kind::pointerMove, 0, event.xmotion.x, event.xmotion.y});
+        owner.keep(PendingInput::pointerMove(event.xmotion.x, event.xmotion.y));
         break;
       default:
         break;
-    }
-  }
-
-  // Serves the window system until the window is first painted, however long
-  // the window manager takes to show it.
-  void serveUntilFirstPainted() {
-    while (!settledIn) {
-      XEvent event;
-      XNextEvent(display, &event);
-      take(event);
     }
   }
 
@@ -307,9 +288,9 @@ struct X11Window::State {
     settledIn = true;
     // Refused if a window manager has unmapped the window meanwhile; it gives the focus then.
     refusesAny(display, [this] { XSetInputFocus(display, window, RevertToParent, CurrentTime); });
-    pacer.setRefreshRate(refreshRateAt(display, 0, 0).value_or(kFallbackRefreshRate));
+    owner.pacer().setRefreshRate(refreshRateAt(display, 0, 0).value_or(kFallbackRefreshRate));
     // The first picture stays up for a refresh from when it is seen.
-    pacer.holdFrom(clock.now());
+    owner.pacer().holdFrom(owner.clock().now());
   }
 
   void takeProtocolMessage(XClientMessageEvent& message) {
@@ -335,7 +316,7 @@ struct X11Window::State {
     const auto character =
         typedCharacter(std::string_view(typed, static_cast<std::size_t>(length)), keysym);
     if (character) {
-      input.add({PendingInput::Kind::keyPress, *character, 0, 0});
+      owner.keep(PendingInput::keyPress(*character));
     }
   }
 
@@ -345,7 +326,7 @@ struct X11Window::State {
     }
     if (doubleClicks.isSecondPress(static_cast<std::uint32_t>(button.time), button.x, button.y)) {
       // Its first press and release have already made a click.
-      input.add({PendingInput::Kind::doubleClick, 0, 0, 0});
+      owner.keep(PendingInput::doubleClick());
       releaseEndsDoubleClick = true;
       return;
     }
@@ -360,11 +341,11 @@ struct X11Window::State {
     releaseEndsDoubleClick = false;
     leftPressedInside = false;
     if (click) {
-      input.add({PendingInput::Kind::click, 0, 0, 0});
+      owner.keep(PendingInput::click());
     }
   }
 
-  const Clock& clock;
+  X11Window& owner;
   DisplayConnection connection;
   Display* display;
   Atoms atoms;
@@ -373,57 +354,34 @@ struct X11Window::State {
   bool shareMemory;
   ::Window window = None;
   GC gc = nullptr;
-  PresentationPacer pacer{kFallbackRefreshRate};
   JpegDecoder decoder;
   std::unique_ptr<PictureImage> image;
-  const EncodedPicture* shown = nullptr;
   bool viewable = false;
   bool settledIn = false;
-  EventHandlers* handlers = nullptr;
-  PendingInputQueue input;
   DoubleClickTimer doubleClicks;
   bool leftPressedInside = false;
   bool releaseEndsDoubleClick = false;
 };
 
 X11Window::X11Window(const WindowLayout& layout, const Clock& clock)
-    : state_(std::make_unique<State>(layout, clock)) {}
+    : PacedWindow(clock), state_(std::make_unique<State>(*this, layout)) {}
 
 X11Window::~X11Window() = default;
 
-void X11Window::activate(EventHandlers& handlers) {
-  state_->handlers = &handlers;
-  handlers.onActivated();
+void X11Window::takeArrivedEvents() {
+  state_->takeArrivedEvents();
 }
 
-void X11Window::showPicture(const EncodedPicture& picture) {
-  State& s = *state_;
-  if (!s.settledIn && s.shown != nullptr && &picture != s.shown) {
-    s.serveUntilFirstPainted();
-  }
-  const auto now = s.clock.now();
-  if (const auto turn = s.pacer.takeTurn(now); now < turn) {
-    s.serveUntil(turn);
-  }
-  if (&picture == s.shown) {
-    return;
-  }
-  s.present(picture);
-  s.shown = &picture;
+void X11Window::waitForEvents(Clock::TimePoint deadline) {
+  state_->waitForEvents(deadline);
 }
 
-void X11Window::processPendingEvents() {
-  State& s = *state_;
-  s.takeArrivedEvents();
-  s.input.handOver(*s.handlers);
+bool X11Window::firstPainted() const {
+  return state_->settledIn;
 }
 
-void X11Window::pauseUntil(Clock::TimePoint deadline) {
-  state_->serveUntil(deadline);
-}
-
-void X11Window::quit() {
-  throw QuitRequested{};
+void X11Window::present(const EncodedPicture& picture) {
+  state_->present(picture);
 }
 
 }  // namespace morvane::platform::x11

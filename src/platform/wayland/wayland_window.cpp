@@ -50,7 +50,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/double_click.h"
+#include "platform/click_tracker.h"
 #include "platform/jpeg_decoder.h"
 #include "platform/wayland/key_repeat.h"
 #include "platform/wayland/libdecor_frame.h"
@@ -143,10 +143,6 @@ struct WaylandWindow::State {
   State(const State&) = delete;
   State& operator=(const State&) = delete;
 
-  bool inside(int x, int y) const {
-    return x >= 0 && y >= 0 && x < clientWidth && y < clientHeight;
-  }
-
   void present(const EncodedPicture& picture) {
     const PictureSize size = decoder.sizeOf(picture);
     if (!buffers || buffers->pictureSize() != size) {
@@ -228,25 +224,6 @@ struct WaylandWindow::State {
     owner.keep(PendingInput::pointerMove(pointerX, pointerY));
   }
 
-  void takeButtonPress(std::uint32_t timeMs) {
-    if (doubleClicks.isSecondPress(timeMs, pointerX, pointerY)) {
-      // Its first press and release have already made a click.
-      owner.keep(PendingInput::doubleClick());
-      releaseEndsDoubleClick = true;
-      return;
-    }
-    leftPressedInside = inside(pointerX, pointerY);
-  }
-
-  void takeButtonRelease() {
-    const bool click = !releaseEndsDoubleClick && leftPressedInside && inside(pointerX, pointerY);
-    releaseEndsDoubleClick = false;
-    leftPressedInside = false;
-    if (click) {
-      owner.keep(PendingInput::click());
-    }
-  }
-
   void takeSeatCapabilities(std::uint32_t capabilities) {
     const bool hasPointer = (capabilities & WL_SEAT_CAPABILITY_POINTER) != 0;
     const bool hasKeyboard = (capabilities & WL_SEAT_CAPABILITY_KEYBOARD) != 0;
@@ -325,9 +302,7 @@ struct WaylandWindow::State {
   bool pointerOnPicture = false;
   int pointerX = 0;
   int pointerY = 0;
-  DoubleClickTimer doubleClicks;
-  bool leftPressedInside = false;
-  bool releaseEndsDoubleClick = false;
+  ClickTracker clicks{clientWidth, clientHeight};
 };
 
 const wl_registry_listener WaylandWindow::State::kRegistryListener = {
@@ -411,10 +386,11 @@ const wl_pointer_listener WaylandWindow::State::kPointerListener = [] {
     if (!s.pointerOnPicture || button != BTN_LEFT) {
       return;
     }
-    if (state == WL_POINTER_BUTTON_STATE_PRESSED) {
-      s.takeButtonPress(timeMs);
-    } else {
-      s.takeButtonRelease();
+    const auto click = state == WL_POINTER_BUTTON_STATE_PRESSED
+                           ? s.clicks.press(timeMs, s.pointerX, s.pointerY)
+                           : s.clicks.release(s.pointerX, s.pointerY);
+    if (click) {
+      s.owner.keep(*click);
     }
   };
   calls.axis = [](void*, wl_pointer*, std::uint32_t, std::uint32_t, wl_fixed_t) {};

@@ -55,7 +55,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/double_click.h"
+#include "platform/click_tracker.h"
 #include "platform/jpeg_decoder.h"
 #include "platform/x11/display_connection.h"
 #include "platform/x11/key_character.h"
@@ -189,10 +189,6 @@ struct X11Window::State {
                     static_cast<int>(icon.size()));
   }
 
-  bool inside(int x, int y) const {
-    return x >= 0 && y >= 0 && x < clientWidth && y < clientHeight;
-  }
-
   void present(const EncodedPicture& picture) {
     const PictureSize size = decoder.sizeOf(picture);
     if (!image || image->size() != size) {
@@ -324,24 +320,18 @@ struct X11Window::State {
     if (button.button != kLeftButton) {
       return;
     }
-    if (doubleClicks.isSecondPress(static_cast<std::uint32_t>(button.time), button.x, button.y)) {
-      // Its first press and release have already made a click.
-      owner.keep(PendingInput::doubleClick());
-      releaseEndsDoubleClick = true;
-      return;
+    if (const auto click =
+            clicks.press(static_cast<std::uint32_t>(button.time), button.x, button.y)) {
+      owner.keep(*click);
     }
-    leftPressedInside = inside(button.x, button.y);
   }
 
   void takeButtonRelease(const XButtonEvent& button) {
     if (button.button != kLeftButton) {
       return;
     }
-    const bool click = !releaseEndsDoubleClick && leftPressedInside && inside(button.x, button.y);
-    releaseEndsDoubleClick = false;
-    leftPressedInside = false;
-    if (click) {
-      owner.keep(PendingInput::click());
+    if (const auto click = clicks.release(button.x, button.y)) {
+      owner.keep(*click);
     }
   }
 
@@ -358,9 +348,7 @@ struct X11Window::State {
   std::unique_ptr<PictureImage> image;
   bool viewable = false;
   bool settledIn = false;
-  DoubleClickTimer doubleClicks;
-  bool leftPressedInside = false;
-  bool releaseEndsDoubleClick = false;
+  ClickTracker clicks{clientWidth, clientHeight};
 };
 
 X11Window::X11Window(const WindowLayout& layout, const Clock& clock)

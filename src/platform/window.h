@@ -64,6 +64,12 @@ class Window {
   // waits, too, until the window has been painted once.
   virtual void showPicture(const EncodedPicture& picture) = 0;
 
+  // Tells the window that `picture` will be shown. Where the pictures come
+  // after the program (the browser's page fetches them), the next event pass
+  // lasts until it is at hand, handing over input as it comes. Where they are
+  // built into the program there is nothing to do.
+  virtual void preparePicture(const EncodedPicture&) {}
+
   // Handles every event pending at the call, one at a time, then returns
   // without waiting for more.
   virtual void processPendingEvents() = 0;

@@ -90,6 +90,18 @@ TEST(StartUp, ShowsFrameZeroFirstThenRunsForward) {
   EXPECT_EQ(run.state().k, 1000000.0f);
 }
 
+TEST(StartUp, EachFurtherFrameIsPreparedJustBeforeItsEventPass) {
+  ScriptedRun run(kStartUpPasses + 1);
+  run.go();
+
+  const auto& prepared = run.window().prepared();
+  ASSERT_EQ(prepared.size(), static_cast<std::size_t>(kStartUpPasses));
+  for (int i = 1; i < kFrameCount; ++i) {
+    EXPECT_EQ(prepared[i - 1].name, "frame" + std::to_string(i));
+    EXPECT_EQ(prepared[i - 1].afterPass, i - 1) << "frame " << i;
+  }
+}
+
 TEST(StartUp, PausesOneMillionAndOneCountsPerFrame) {
   ScriptedRun run(kStartUpPasses + 3);
   run.go();

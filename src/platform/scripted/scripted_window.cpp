@@ -13,6 +13,10 @@ void ScriptedWindow::showPicture(const EncodedPicture& picture) {
   shown_.push_back({picture.name, passesMade_, clock_.now()});
 }
 
+void ScriptedWindow::preparePicture(const EncodedPicture& picture) {
+  prepared_.push_back({picture.name, passesMade_, clock_.now()});
+}
+
 void ScriptedWindow::processPendingEvents() {
   if (passesMade_ == passesToRun_) {
     throw ScriptFinished{};

@@ -41,12 +41,15 @@ class ScriptedWindow final : public Window {
   void deliverInPass(int pass, PendingInput event) { script_[pass].push_back(event); }
 
   const std::vector<Shown>& shown() const { return shown_; }
+  // Every picture prepared, with the number of event passes made before.
+  const std::vector<Shown>& prepared() const { return prepared_; }
   int passesMade() const { return passesMade_; }
   // The pass in which quit was called, or 0 if it never was.
   int quitInPass() const { return quitInPass_; }
 
   void activate(EventHandlers& handlers) override;
   void showPicture(const EncodedPicture& picture) override;
+  void preparePicture(const EncodedPicture& picture) override;
   void processPendingEvents() override;
   void pauseUntil(Clock::TimePoint deadline) override;
   [[noreturn]] void quit() override;
@@ -57,6 +60,7 @@ class ScriptedWindow final : public Window {
   std::map<int, std::vector<PendingInput>> script_;
   EventHandlers* handlers_ = nullptr;
   std::vector<Shown> shown_;
+  std::vector<Shown> prepared_;
   int passesMade_ = 0;
   int quitInPass_ = 0;
 };

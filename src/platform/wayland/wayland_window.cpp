@@ -1,43 +1,43 @@
-// Platform quirks this backend works around, newest last:
-// 2026-12-13 The compositor sends evdev key codes and a keymap; the character
-//            a key types comes from xkbcommon under that keymap and the
-//            modifiers the compositor reports. Esc types 27 that way too;
-//            keys that type nothing deliver nothing.
-// 2026-12-13 The compositor does not repeat keys: the last key pressed
-//            repeats, at the delay and rate of wl_keyboard.repeat_info, while
-//            it is held and the window has the keyboard, as an X server
-//            repeats it.
-// 2026-12-13 Wayland has no double-click: a second press of the left button
-//            within 500 ms and 4 pixels of the first is one, as on X.
-// 2026-12-13 Pointer positions are fractions of a pixel; the pixel is the one
-//            they lie in, so a position just left of or above the window is
-//            -1, not 0. Every motion is a move, never merged.
-// 2026-12-13 While a button is held the compositor keeps the pointer on the
-//            surface that took the press, so moves outside it still arrive,
-//            in its coordinates: negative above or left of it.
-// 2026-12-13 libdecor's title bar is made of surfaces of this program, and
-//            the pointer's events on them reach our wl_pointer too: only
-//            those on the picture's own surface are input.
-// 2026-12-13 Decorations: the compositor draws them where it offers
-//            xdg-decoration (sway, KDE's); where it does not (GNOME's, weston)
-//            libdecor draws them, and makes the toplevel itself.
-// 2026-12-13 The compositor reads a wl_shm buffer until it is shown no
-//            longer, so the next picture is decoded into the other of two.
-//            Each buffer is a window-sized view, with the picture's pitch,
-//            into memory that holds the whole decoded picture.
-// 2026-12-13 A surface shows nothing before the compositor's first
-//            configure, and a picture attached before it is a protocol
-//            error: the first picture waits for it. The window is first seen
-//            when the first frame callback comes; the first picture stays up
-//            a display refresh from then, as on X.
-// 2026-12-13 A hidden surface gets no frame callbacks: a picture waits for
-//            the previous one's callback at most a display refresh.
-// 2026-12-13 The listeners run inside libwayland's dispatch, which nothing
-//            may unwind through: they only note the close button and
-//            failures, acted on once the dispatch has returned.
-// 2026-12-13 Virtual input devices come and go (a keyboard per typing
-//            program), and with them the seat's capabilities: the keyboard and
-//            pointer are taken again whenever the seat offers them.
+// Platform quirks this backend respects:
+// - The compositor sends evdev key codes and a keymap; the character
+//   a key types comes from xkbcommon under that keymap and the
+//   modifiers the compositor reports. Esc types 27 that way too;
+//   keys that type nothing deliver nothing.
+// - The compositor does not repeat keys: the last key pressed
+//   repeats, at the delay and rate of wl_keyboard.repeat_info, while
+//   it is held and the window has the keyboard, as an X server
+//   repeats it.
+// - Wayland has no double-click: a second press of the left button
+//   within 500 ms and 4 pixels of the first is one, as on X.
+// - Pointer positions are fractions of a pixel; the pixel is the one
+//   they lie in, so a position just left of or above the window is
+//   -1, not 0. Every motion is a move, never merged.
+// - While a button is held the compositor keeps the pointer on the
+//   surface that took the press, so moves outside it still arrive,
+//   in its coordinates: negative above or left of it.
+// - libdecor's title bar is made of surfaces of this program, and
+//   the pointer's events on them reach our wl_pointer too: only
+//   those on the picture's own surface are input.
+// - Decorations: the compositor draws them where it offers
+//   xdg-decoration (sway, KDE's); where it does not (GNOME's, weston)
+//   libdecor draws them, and makes the toplevel itself.
+// - The compositor reads a wl_shm buffer until it is shown no
+//   longer, so the next picture is decoded into the other of two.
+//   Each buffer is a window-sized view, with the picture's pitch,
+//   into memory that holds the whole decoded picture.
+// - A surface shows nothing before the compositor's first
+//   configure, and a picture attached before it is a protocol
+//   error: the first picture waits for it. The window is first seen
+//   when the first frame callback comes; the first picture stays up
+//   a display refresh from then, as on X.
+// - A hidden surface gets no frame callbacks: a picture waits for
+//   the previous one's callback at most a display refresh.
+// - The listeners run inside libwayland's dispatch, which nothing
+//   may unwind through: they only note the close button and
+//   failures, acted on once the dispatch has returned.
+// - Virtual input devices come and go (a keyboard per typing
+//   program), and with them the seat's capabilities: the keyboard and
+//   pointer are taken again whenever the seat offers them.
 #include "platform/wayland/wayland_window.h"
 
 #include <linux/input-event-codes.h>

@@ -1,55 +1,54 @@
-// Platform quirks this backend works around, newest last ("Wine" is Wine 8
+// Platform quirks this backend respects ("Wine" is Wine 8
 // on Xvfb, where the tests run both programs; what Wine cannot show was read
 // from the Win32 documentation):
-// 2026-12-13 A PeekMessage filtered on a window also scans its children, and
-//            a removing scan turns a second press into a double-click and
-//            forgets the first click even when the range check then rejects
-//            the message. The pause takes every message unfiltered instead,
-//            keeps the picture area's input and serves the rest. Wine shows it.
-// 2026-12-13 SetCapture on a press that is still queued makes Windows skip
-//            WM_MOUSEACTIVATE and the activation when the press is taken:
-//            the pointer is captured only once the press has been taken.
-//            Wine shows it with another Wine program in front.
-// 2026-12-13 MsgWaitForMultipleObjects wakes only for the kinds of message
-//            it is told of: without QS_KEY, Alt+F4 waited for the pause's end.
-//            It wakes on every kind now, as the queue is emptied each time.
-// 2026-12-13 Double-clicks are Windows' own (CS_DBLCLKS), made as the second
-//            press is taken, by the user's double-click time and area. Told
-//            by the program itself from GetDoubleClickTime and SM_CXDOUBLECLK,
-//            they came out the same under Wine, so the system's rule stays.
-// 2026-12-13 Windows may merge pointer moves in its queue before they are
-//            taken; the moves taken are all delivered, in order. It also
-//            reports a move when a window appears under a pointer at rest:
-//            a move to the same place is not delivered.
-// 2026-12-13 A lone Alt or F10 enters the system menu's loop (SC_KEYMENU with
-//            no character), which stops the animation and takes the next key;
-//            it is ignored. Alt+Space still opens the system menu.
-// 2026-12-13 Dragging the caption or an open system menu runs a loop of
-//            Windows' own inside DispatchMessage: the animation stands still
-//            until it ends. Wine shows it.
-// 2026-12-13 A shortcut set to "Maximized" asks for a maximized window,
-//            which would make the client area the screen's size: the window
-//            opens normal and a maximized one keeps the fixed size.
-// 2026-12-13 Moved between monitors of different scales, Windows scales the
-//            frame and the client area by the ratio unless WM_GETDPISCALEDSIZE
-//            says the size; the client area stays 1018 x 736 pixels. A scale
-//            change while minimized is made good when restored. Wine cannot
-//            show either: it has one scale for all monitors.
-// 2026-12-13 An input method would compose the command keys: the picture area
-//            has none (ImmAssociateContextEx). Wine on Xvfb has no input method.
-// 2026-12-13 A GUI program has no standard output unless it is redirected:
-//            --help and --version print on the console of the program that
-//            started it, or in a message box when there is none. The console's
-//            shell does not wait for a GUI program, so the text may come after
-//            its next prompt. Wine attaches a GUI program to the console of the
-//            one that started it, so AttachConsole refuses; and started with
-//            its output closed, it gets a handle that cannot be written.
-// 2026-12-13 No exception may cross a window procedure (the 32-bit program
-//            unwinds with DWARF tables, which cannot pass user32's frames):
-//            procedures record what must end the program, and the loop acts
-//            on it once DispatchMessage has returned.
-// 2026-12-13 Wine without a window manager unmaps a closed window only after
-//            2 s, waiting for WM_STATE; with one it goes at once.
+// - A PeekMessage filtered on a window also scans its children, and
+//   a removing scan turns a second press into a double-click and
+//   forgets the first click even when the range check then rejects
+//   the message. The pause takes every message unfiltered,
+//   keeps the picture area's input and serves the rest. Wine shows it.
+// - SetCapture on a press that is still queued makes Windows skip
+//   WM_MOUSEACTIVATE and the activation when the press is taken:
+//   the pointer is captured only once the press has been taken.
+//   Wine shows it with another Wine program in front.
+// - MsgWaitForMultipleObjects wakes only for the kinds of message
+//   it is told of: a pause wakes for every kind, or Alt+F4 would wait
+//   for its end, and empties the queue before each wait.
+// - Double-clicks are Windows' own (CS_DBLCLKS), made as the second
+//   press is taken, by the user's double-click time and area; the
+//   program counts none itself.
+// - Windows may merge pointer moves in its queue before they are
+//   taken; the moves taken are all delivered, in order. It also
+//   reports a move when a window appears under a pointer at rest:
+//   a move to the same place is not delivered.
+// - A lone Alt or F10 enters the system menu's loop (SC_KEYMENU with
+//   no character), which stops the animation and takes the next key;
+//   it is ignored. Alt+Space still opens the system menu.
+// - Dragging the caption or an open system menu runs a loop of
+//   Windows' own inside DispatchMessage: the animation stands still
+//   until it ends. Wine shows it.
+// - A shortcut set to "Maximized" asks for a maximized window,
+//   which would make the client area the screen's size: the window
+//   opens normal and a maximized one keeps the fixed size.
+// - Moved between monitors of different scales, Windows scales the
+//   frame and the client area by the ratio unless WM_GETDPISCALEDSIZE
+//   says the size; the client area keeps the layout's size. A scale
+//   change while minimized is made good when restored. Wine cannot
+//   show either: it has one scale for all monitors.
+// - An input method would compose the command keys: the picture area
+//   has none (ImmAssociateContextEx). Wine on Xvfb has no input method.
+// - A GUI program has no standard output unless it is redirected:
+//   --help and --version print on the console of the program that
+//   started it, or in a message box when there is none. The console's
+//   shell does not wait for a GUI program, so the text may come after
+//   its next prompt. Wine attaches a GUI program to the console of the
+//   one that started it, so AttachConsole refuses; and started with
+//   its output closed, it gets a handle that cannot be written.
+// - No exception may cross a window procedure (the 32-bit program
+//   unwinds with DWARF tables, which cannot pass user32's frames):
+//   procedures record what must end the program, and the loop acts
+//   on it once DispatchMessage has returned.
+// - Wine without a window manager unmaps a closed window only after
+//   2 s, waiting for WM_STATE; with one it goes at once.
 
 // The window on the Win32 API: a fixed-size top-level window whose client area
 // holds the picture area, a child window that keeps the keyboard focus and

@@ -1,45 +1,45 @@
-// Platform quirks this backend works around, newest last:
-// 2026-12-13 Characters come from XLookupString on the key press, never from
-//            keysyms: "+" is Shift+"=" on a US keyboard, and the keypad's keys
-//            have keysyms of their own that type the same characters. Esc
-//            types character 27 that way too. XLookupString writes Latin-1
-//            only, so a keysym that stands for a Unicode character is taken
-//            from its code.
-// 2026-12-13 X has no double-click: a second press of the left button within
-//            500 ms and 4 pixels of the first is one.
-// 2026-12-13 Pointer moves are never merged: every MotionNotify is a move.
-// 2026-12-13 While a button is held the server grabs the pointer for the
-//            window that took the press, so moves outside it still arrive,
-//            in its coordinates: negative above or left of it.
-// 2026-12-13 The close button and the window manager's ping arrive as
-//            WM_PROTOCOLS client messages; a ping goes back to the root.
-// 2026-12-13 Xlib's own error handlers print several lines, or exit in the
-//            middle of a request; ours print one line and end the program.
-// 2026-12-13 MIT-SHM works only when the server can map our memory: a server
-//            on this machine that offers the extension and accepts the
-//            segment. Anywhere else the picture goes through the connection.
-// 2026-12-13 The server may still be reading a shared image after
-//            XShmPutImage returns; the next picture is decoded into it only
-//            after a round trip.
-// 2026-12-13 Without a window manager nobody gives the window the keyboard
-//            focus, so it takes the focus once it is first painted.
-// 2026-12-13 The window has no background, so the server does not clear an
-//            exposed part before the picture is put there again.
-// 2026-12-13 Task bars, window switchers and title bars read the window's
-//            icon from _NET_WM_ICON, as ARGB values in 32-bit properties,
-//            which Xlib passes as longs; without it they show a generic one.
-// 2026-12-13 Without MIT-SHM Xlib splits a picture this large into several
-//            PutImage requests, and the screen may show the window between
-//            them: the picture goes into a pixmap first and reaches the
-//            window in one CopyArea, and exposed parts are copied from there.
-// 2026-12-13 XOpenDisplay says only that it cannot open display "" when
-//            DISPLAY is unset or empty; we say that DISPLAY is not set.
-// 2026-12-13 A reparenting window manager (weston's, under XWayland) may map
-//            the window inside a frame it maps later: what is put before that
-//            is lost, and the first Expose can come after the next picture is
-//            due. The first picture waits for the window's first paint and
-//            stays up a display refresh from then. Otherwise MIT-SHM and
-//            XRandR work under XWayland as on a local X server.
+// Platform quirks this backend respects:
+// - Characters come from XLookupString on the key press, never from
+//   keysyms: "+" is Shift+"=" on a US keyboard, and the keypad's keys
+//   have keysyms of their own that type the same characters. Esc
+//   types character 27 that way too. XLookupString writes Latin-1
+//   only, so a keysym that stands for a Unicode character is taken
+//   from its code.
+// - X has no double-click: a second press of the left button within
+//   500 ms and 4 pixels of the first is one.
+// - Pointer moves are never merged: every MotionNotify is a move.
+// - While a button is held the server grabs the pointer for the
+//   window that took the press, so moves outside it still arrive,
+//   in its coordinates: negative above or left of it.
+// - The close button and the window manager's ping arrive as
+//   WM_PROTOCOLS client messages; a ping goes back to the root.
+// - Xlib's own error handlers print several lines, or exit in the
+//   middle of a request; ours print one line and end the program.
+// - MIT-SHM works only when the server can map our memory: a server
+//   on this machine that offers the extension and accepts the
+//   segment. Anywhere else the picture goes through the connection.
+// - The server may still be reading a shared image after
+//   XShmPutImage returns; the next picture is decoded into it only
+//   after a round trip.
+// - Without a window manager nobody gives the window the keyboard
+//   focus, so it takes the focus once it is first painted.
+// - The window has no background, so the server does not clear an
+//   exposed part before the picture is put there again.
+// - Task bars, window switchers and title bars read the window's
+//   icon from _NET_WM_ICON, as ARGB values in 32-bit properties,
+//   which Xlib passes as longs; without it they show a generic one.
+// - Without MIT-SHM Xlib splits a picture this large into several
+//   PutImage requests, and the screen may show the window between
+//   them: the picture goes into a pixmap first and reaches the
+//   window in one CopyArea, and exposed parts are copied from there.
+// - XOpenDisplay says only that it cannot open display "" when
+//   DISPLAY is unset or empty; we say that DISPLAY is not set.
+// - A reparenting window manager (weston's, under XWayland) may map
+//   the window inside a frame it maps later: what is put before that
+//   is lost, and the first Expose can come after the next picture is
+//   due. The first picture waits for the window's first paint and
+//   stays up a display refresh from then. Otherwise MIT-SHM and
+//   XRandR work under XWayland as on a local X server.
 #include "platform/x11/x11_window.h"
 
 #include <X11/Xatom.h>

@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "frame_names.h"
-#include "ui/frame_bytes.h"
+#include "frames/frame_bytes.h"
+#include "frames/frame_names.h"
 
 namespace morvane::ui {
 namespace {

@@ -72,7 +72,7 @@ list(REMOVE_AT other_pictures 0)
 set(pictures_file ${stage}/pictures.tmp)
 execute_process(COMMAND ${CMAKE_COMMAND} -E cat ${other_pictures} OUTPUT_FILE ${pictures_file}
   COMMAND_ERROR_IS_FATAL ANY)
-# The pictures' names are their files' names, as the program's are (src/CMakeLists.txt).
+# The pictures' names are their files' names, as the program's are (frames/CMakeLists.txt).
 set(PICTURE_SIZES "")
 set(FRAME_NAMES "")
 foreach(picture IN LISTS PICTURES)

@@ -47,7 +47,8 @@ test:
 	ctest --test-dir build-asan --output-on-failure -j $(JOBS)
 
 # build-package/morvane_<version>_amd64.deb, built with all of Debian's hardening flags;
-# build-package/morvane-<version>-windows-x86.zip when `make windows` has built the Windows program;
+# build-package/morvane-<version>-windows-x86.zip and .msi (the installer, with its winget manifests
+# in build-package/winget/) when `make windows` has built the Windows program;
 # and build-package/morvane-<version>-web.zip when `make web` has built the web page; and
 # build-package/SHA256SUMS, their checksums. CPack dates every file in the .deb SOURCE_DATE_EPOCH,
 # as the zip scripts do theirs; it gives the package's folders and its ar members the modes they
@@ -55,12 +56,12 @@ test:
 DEB_FLAGS := DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
 package:
 	tools/install-deps.sh build package
-	rm -f build-package/*.deb build-package/*.zip build-package/SHA256SUMS
+	rm -f build-package/*.deb build-package/*.zip build-package/*.msi build-package/SHA256SUMS
 	cmake -S . -B build-package -DMORVANE_BUILD_TESTS=OFF -DCMAKE_BUILD_TYPE=Release \
 	  -DCMAKE_CXX_FLAGS="$$($(DEB_FLAGS) CXXFLAGS) $$($(DEB_FLAGS) CPPFLAGS)" \
 	  -DCMAKE_EXE_LINKER_FLAGS="$$($(DEB_FLAGS) LDFLAGS)"
-	umask 022 && cmake --build build-package -j $(JOBS) --target package windows_zip web_zip
-	cd build-package && find . -maxdepth 1 \( -name '*.deb' -o -name '*.zip' \) -printf '%f\n' | \
+	umask 022 && cmake --build build-package -j $(JOBS) --target package windows_zip windows_installer web_zip
+	cd build-package && find . -maxdepth 1 \( -name '*.deb' -o -name '*.zip' -o -name '*.msi' \) -printf '%f\n' | \
 	  LC_ALL=C sort | xargs sha256sum >SHA256SUMS
 
 # Builds the Windows programs, the web page and the packages twice, each time in a fresh clone of

@@ -16,7 +16,8 @@ packages_for() {
     bench) echo libbenchmark-dev mpv feh xdotool xvfb libx11-dev libxtst-dev sway jq ;;
     frames) echo povray povray-includes libjpeg62-turbo-dev imagemagick ;;
     icons) echo imagemagick ;;
-    package) echo desktop-file-utils appstream mandoc lintian dpkg-dev file strip-nondeterminism unzip ;;
+    package) echo desktop-file-utils appstream mandoc lintian dpkg-dev file strip-nondeterminism unzip wixl msitools \
+      python3-gi gir1.2-libmsi-1.0 ;;
     screenshot) echo xvfb openbox x11-utils xdotool imagemagick ;;
     fuzz) echo clang libclang-rt-14-dev ;;
     *) echo "install-deps: unknown group '$1'" >&2; exit 2 ;;

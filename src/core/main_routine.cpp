@@ -24,6 +24,7 @@ void MainRoutine::Form_Activate() {
   window_.showPicture(*frames_[0]);
   for (int i = 1; i < kFrameCount; ++i) {
     frames_[i] = &holders_[i];
+    window_.preparePicture(*frames_[i]);
     window_.processPendingEvents();
   }
 

@@ -8,17 +8,19 @@ KeyPressResult Picture1_KeyPress(MotionState& state, std::uint16_t characterCode
   }
   // The tests are not exclusive: each runs, in this order, and the last
   // command written is the one the next stepping pass sees.
-  const char16_t c = characterCode;
-  if (c == u'-') {
+  const auto typed = [c = static_cast<char16_t>(characterCode)](std::u16string_view keys) {
+    return keys.find(c) != std::u16string_view::npos;
+  };
+  if (typed(kRunBackwardKeys)) {
     state.n = motion_code::runBackward;
   }
-  if (c == u'+' || c == u',') {
+  if (typed(kRunForwardKeys)) {
     state.n = motion_code::runForward;
   }
-  if (c == u'/') {
+  if (typed(kStopOrStepBackKeys)) {
     state.n = motion_code::stopOrStepBack;
   }
-  if (c == u'*' || c == u' ' || c == u'.') {
+  if (typed(kStopOrStepForwardKeys)) {
     state.n = motion_code::stopOrStepForward;
   }
   return KeyPressResult::carryOn;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "core/motion_state.h"
 
@@ -9,6 +10,13 @@ namespace morvane::input {
 enum class KeyPressResult { carryOn, quit };
 
 inline constexpr std::uint16_t kEscapeCode = 27;
+
+// The characters of each motion command. The first of each is the one the web
+// page's buttons type (write_page.cmake reads it from here).
+inline constexpr std::u16string_view kRunBackwardKeys = u"-";
+inline constexpr std::u16string_view kRunForwardKeys = u"+,";
+inline constexpr std::u16string_view kStopOrStepBackKeys = u"/";
+inline constexpr std::u16string_view kStopOrStepForwardKeys = u" *.";
 
 // Turns the character of a key press into a motion command for the next
 // stepping pass; Esc asks the window to quit.

@@ -12,10 +12,33 @@ namespace morvane::platform {
 struct PendingInput {
   enum class Kind : std::uint8_t { click, doubleClick, keyPress, pointerMove };
   Kind kind;
-  std::uint16_t characterCode;
-  std::int32_t x;
-  std::int32_t y;
+  std::uint16_t characterCode = 0;
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+
+  static PendingInput click() { return {Kind::click}; }
+  static PendingInput doubleClick() { return {Kind::doubleClick}; }
+  static PendingInput keyPress(std::uint16_t code) { return {Kind::keyPress, code}; }
+  static PendingInput pointerMove(int x, int y) { return {Kind::pointerMove, 0, x, y}; }
 };
+
+// Calls the handler that takes `input`: the one place an input's kind is told.
+inline void deliver(EventHandlers& handlers, const PendingInput& input) {
+  switch (input.kind) {
+    case PendingInput::Kind::click:
+      handlers.onClick();
+      break;
+    case PendingInput::Kind::doubleClick:
+      handlers.onDoubleClick();
+      break;
+    case PendingInput::Kind::keyPress:
+      handlers.onKeyPress(input.characterCode);
+      break;
+    case PendingInput::Kind::pointerMove:
+      handlers.onPointerMove(input.x, input.y);
+      break;
+  }
+}
 
 // Input that arrived and has not been handed over yet, oldest first.
 class PendingInputQueue {
@@ -36,23 +59,6 @@ class PendingInputQueue {
   }
 
  private:
-  static void deliver(EventHandlers& handlers, const PendingInput& input) {
-    switch (input.kind) {
-      case PendingInput::Kind::click:
-        handlers.onClick();
-        break;
-      case PendingInput::Kind::doubleClick:
-        handlers.onDoubleClick();
-        break;
-      case PendingInput::Kind::keyPress:
-        handlers.onKeyPress(input.characterCode);
-        break;
-      case PendingInput::Kind::pointerMove:
-        handlers.onPointerMove(input.x, input.y);
-        break;
-    }
-  }
-
   static constexpr std::size_t kCapacityToKeep = 4096;
   std::vector<PendingInput> inputs_;
 };

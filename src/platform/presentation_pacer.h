@@ -7,6 +7,9 @@
 
 namespace morvane::platform {
 
+// The display's refresh rate where it cannot be read, or until it is.
+inline constexpr double kFallbackRefreshRate = 60;
+
 // The rule every window presents by: at most one picture a display refresh,
 // and none skipped. The loop shows once a pass; a pass that comes within a
 // refresh of the previous one waits, serving its window, for its turn, so the

@@ -9,6 +9,12 @@
 
 // The whole boundary between the program and its window system: a window that
 // shows pictures and delivers events as plain calls, only inside event passes.
+//
+// A desktop backend derives from PacedWindow (paced_window.h), which makes
+// these calls out of four of its own: take what the window system has sent,
+// keeping input for the next pass; wait until a moment or the next event;
+// say whether the window has been painted once; present a picture. The
+// browser's window, whose page draws and waits, makes them itself.
 
 namespace morvane::platform {
 
@@ -51,8 +57,18 @@ class Window {
   // every event of the passes that follow.
   virtual void activate(EventHandlers& handlers) = 0;
 
-  // Makes `picture` the one shown; it is on screen no later than the next event pass.
+  // Makes `picture` the one shown; it is on screen no later than the next
+  // event pass. Blocks, serving the window system as pauseUntil does, until
+  // the display's next refresh after the previous picture's
+  // (PresentationPacer), so that no picture is skipped; the second picture
+  // waits, too, until the window has been painted once.
   virtual void showPicture(const EncodedPicture& picture) = 0;
+
+  // Tells the window that `picture` will be shown. Where the pictures come
+  // after the program (the browser's page fetches them), the next event pass
+  // lasts until it is at hand, handing over input as it comes. Where they are
+  // built into the program there is nothing to do.
+  virtual void preparePicture(const EncodedPicture&) {}
 
   // Handles every event pending at the call, one at a time, then returns
   // without waiting for more.

@@ -2,15 +2,11 @@
 
 #include <array>
 
-#include "ui/frame_bytes.h"
+#include "frames/frame_bytes.h"
+#include "frames/frame_names.h"
 
 namespace morvane::ui {
 namespace {
-
-constexpr std::array<std::string_view, kFrameCount> kFrameNames = {
-    "frame00", "frame01", "frame02", "frame03", "frame04", "frame05", "frame06", "frame07",
-    "frame08", "frame09", "frame10", "frame11", "frame12", "frame13", "frame14", "frame15",
-    "frame16", "frame17", "frame18", "frame19", "frame20", "frame21", "frame22", "frame23"};
 
 std::array<platform::EncodedPicture, kFrameCount> collectFrames() {
   std::array<platform::EncodedPicture, kFrameCount> frames;

@@ -14,7 +14,7 @@
 namespace morvane {
 namespace {
 
-using platform::ScriptedEvent;
+using platform::PendingInput;
 using namespace std::chrono_literals;
 
 constexpr int kStartUpPasses = kFrameCount - 1;
@@ -40,7 +40,7 @@ class ScriptedRun {
   explicit ScriptedRun(int passes)
       : window_(clock_, passes), mainWindow_(window_, clock_, holders_.pictures) {}
 
-  ScriptedRun& at(int pass, ScriptedEvent event) {
+  ScriptedRun& at(int pass, PendingInput event) {
     window_.deliverInPass(pass, event);
     return *this;
   }
@@ -90,6 +90,18 @@ TEST(StartUp, ShowsFrameZeroFirstThenRunsForward) {
   EXPECT_EQ(run.state().k, 1000000.0f);
 }
 
+TEST(StartUp, EachFurtherFrameIsPreparedJustBeforeItsEventPass) {
+  ScriptedRun run(kStartUpPasses + 1);
+  run.go();
+
+  const auto& prepared = run.window().prepared();
+  ASSERT_EQ(prepared.size(), static_cast<std::size_t>(kStartUpPasses));
+  for (int i = 1; i < kFrameCount; ++i) {
+    EXPECT_EQ(prepared[i - 1].name, "frame" + std::to_string(i));
+    EXPECT_EQ(prepared[i - 1].afterPass, i - 1) << "frame " << i;
+  }
+}
+
 TEST(StartUp, PausesOneMillionAndOneCountsPerFrame) {
   ScriptedRun run(kStartUpPasses + 3);
   run.go();
@@ -103,9 +115,9 @@ TEST(StartUp, PausesOneMillionAndOneCountsPerFrame) {
 
 TEST(StartUp, CommandsDuringTheStartUpPassesAreOverridden) {
   ScriptedRun run(kStartUpPasses + 2);
-  run.at(4, ScriptedEvent::keyPress('/'))
-      .at(9, ScriptedEvent::pointerMove(kTopLeft, kTopLeft))
-      .at(12, ScriptedEvent::keyPress('-'))
+  run.at(4, PendingInput::keyPress('/'))
+      .at(9, PendingInput::pointerMove(kTopLeft, kTopLeft))
+      .at(12, PendingInput::keyPress('-'))
       .go();
 
   EXPECT_EQ(run.framesShown(), (std::vector<int>{0, 1, 2, 3}));
@@ -113,7 +125,7 @@ TEST(StartUp, CommandsDuringTheStartUpPassesAreOverridden) {
 }
 
 TEST(StartUp, QuitDuringTheStartUpPassesEndsBeforeTheLoop) {
-  for (const ScriptedEvent quit : {ScriptedEvent::keyPress(27), ScriptedEvent::doubleClick()}) {
+  for (const PendingInput quit : {PendingInput::keyPress(27), PendingInput::doubleClick()}) {
     ScriptedRun run(100);
     run.at(10, quit).go();
     EXPECT_EQ(run.window().quitInPass(), 10);
@@ -125,7 +137,7 @@ TEST(StartUp, QuitDuringTheStartUpPassesEndsBeforeTheLoop) {
 TEST(StartUp, ClickDuringTheStartUpPassesSavesAStoppedState) {
   // The click that returns to speed mode puts back the n = 0 saved before the run began.
   ScriptedRun run(kStartUpPasses + 5);
-  run.at(3, ScriptedEvent::click()).at(kStartUpPasses + 2, ScriptedEvent::click()).go();
+  run.at(3, PendingInput::click()).at(kStartUpPasses + 2, PendingInput::click()).go();
 
   EXPECT_EQ(run.framesShown(), (std::vector<int>{0, 1, 2, 2, 2, 2, 2}));
   EXPECT_EQ(run.state().n, motion_code::stopped);
@@ -144,7 +156,7 @@ TEST(Loop, EventsOfOnePassActOnTheNextStep) {
   for (const Case& c : cases) {
     ScriptedRun run(kStartUpPasses + 3);
     for (const std::uint16_t key : c.keys) {
-      run.at(firstLoopPass, ScriptedEvent::keyPress(key));
+      run.at(firstLoopPass, PendingInput::keyPress(key));
     }
     run.go();
     EXPECT_EQ(run.framesShown(), c.frames) << "first key " << c.keys.front();
@@ -154,10 +166,10 @@ TEST(Loop, EventsOfOnePassActOnTheNextStep) {
 TEST(Loop, SeveralScrubMovesInOnePassStepAtMostOnce) {
   const int firstLoopPass = kStartUpPasses + 1;
   ScriptedRun run(kStartUpPasses + 4);
-  run.at(firstLoopPass, ScriptedEvent::click())
-      .at(firstLoopPass + 1, ScriptedEvent::pointerMove(10, 100))
-      .at(firstLoopPass + 1, ScriptedEvent::pointerMove(10, 200))
-      .at(firstLoopPass + 1, ScriptedEvent::pointerMove(10, 50))
+  run.at(firstLoopPass, PendingInput::click())
+      .at(firstLoopPass + 1, PendingInput::pointerMove(10, 100))
+      .at(firstLoopPass + 1, PendingInput::pointerMove(10, 200))
+      .at(firstLoopPass + 1, PendingInput::pointerMove(10, 50))
       .go();
 
   // The last move went up: one step back, and the start-up run stops.
@@ -170,11 +182,11 @@ TEST(Loop, SeveralScrubMovesInOnePassStepAtMostOnce) {
 TEST(Loop, SecondClickResumesTheRunSavedByTheFirst) {
   const int firstLoopPass = kStartUpPasses + 1;
   ScriptedRun run(kStartUpPasses + 7);
-  run.at(firstLoopPass, ScriptedEvent::keyPress('-'))           // backward run: 23, 22
-      .at(firstLoopPass + 1, ScriptedEvent::click())            // scrub mode
-      .at(firstLoopPass + 2, ScriptedEvent::pointerMove(5, 5))  // stops at 22
-      .at(firstLoopPass + 3, ScriptedEvent::pointerMove(5, 9))  // one step forward: 23
-      .at(firstLoopPass + 4, ScriptedEvent::click())            // backward run again
+  run.at(firstLoopPass, PendingInput::keyPress('-'))           // backward run: 23, 22
+      .at(firstLoopPass + 1, PendingInput::click())            // scrub mode
+      .at(firstLoopPass + 2, PendingInput::pointerMove(5, 5))  // stops at 22
+      .at(firstLoopPass + 3, PendingInput::pointerMove(5, 9))  // one step forward: 23
+      .at(firstLoopPass + 4, PendingInput::click())            // backward run again
       .go();
 
   EXPECT_EQ(run.framesShown(), (std::vector<int>{0, 1, 23, 22, 22, 23, 22, 21, 20}));
@@ -182,7 +194,7 @@ TEST(Loop, SecondClickResumesTheRunSavedByTheFirst) {
 
 TEST(Loop, PointerAtTheTopLeftGivesTheShortestPause) {
   ScriptedRun run(kStartUpPasses + 4);
-  run.at(kStartUpPasses + 1, ScriptedEvent::pointerMove(kTopLeft, kTopLeft)).go();
+  run.at(kStartUpPasses + 1, PendingInput::pointerMove(kTopLeft, kTopLeft)).go();
 
   const auto& shown = run.window().shown();
   ASSERT_EQ(shown.size(), 6u);
@@ -195,7 +207,7 @@ TEST(Loop, PointerFarBeyondTheScreenGivesTheLongestPause) {
   // Both coordinates negative: k = X x 30 x Y is about 7.9e16, past what the clock can count.
   constexpr int kFarOut = std::numeric_limits<int>::min();
   ScriptedRun run(kStartUpPasses + 3);
-  run.at(kStartUpPasses + 1, ScriptedEvent::pointerMove(kFarOut, kFarOut)).go();
+  run.at(kStartUpPasses + 1, PendingInput::pointerMove(kFarOut, kFarOut)).go();
 
   const auto& shown = run.window().shown();
   ASSERT_EQ(shown.size(), 5u);

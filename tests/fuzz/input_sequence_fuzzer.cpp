@@ -19,7 +19,7 @@ class FuzzedInput final : public InputSource {
  public:
   explicit FuzzedInput(FuzzedDataProvider& data) : data_(data) {}
 
-  bool nextPass(std::vector<ScriptedEvent>& events) override {
+  bool nextPass(std::vector<PendingInput>& events) override {
     if (data_.remaining_bytes() == 0) {
       return false;
     }
@@ -31,18 +31,18 @@ class FuzzedInput final : public InputSource {
   }
 
  private:
-  ScriptedEvent event() {
+  PendingInput event() {
     switch (data_.ConsumeIntegralInRange(0, 3)) {
       case 0:
-        return ScriptedEvent::keyPress(data_.ConsumeIntegral<std::uint16_t>());
+        return PendingInput::keyPress(data_.ConsumeIntegral<std::uint16_t>());
       case 1: {
         const int x = data_.ConsumeIntegral<int>();
-        return ScriptedEvent::pointerMove(x, data_.ConsumeIntegral<int>());
+        return PendingInput::pointerMove(x, data_.ConsumeIntegral<int>());
       }
       case 2:
-        return ScriptedEvent::click();
+        return PendingInput::click();
       default:
-        return ScriptedEvent::doubleClick();
+        return PendingInput::doubleClick();
     }
   }
 

@@ -60,8 +60,8 @@ TEST(AnyInputSequence, KeepsTheMotionStateSound) {
 // shows what a run counts and where it stops.
 class Script final : public InputSource {
  public:
-  explicit Script(std::vector<std::vector<ScriptedEvent>> passes) : passes_(std::move(passes)) {}
-  bool nextPass(std::vector<ScriptedEvent>& events) override {
+  explicit Script(std::vector<std::vector<PendingInput>> passes) : passes_(std::move(passes)) {}
+  bool nextPass(std::vector<PendingInput>& events) override {
     if (next_ == passes_.size()) {
       return false;
     }
@@ -70,18 +70,18 @@ class Script final : public InputSource {
   }
 
  private:
-  std::vector<std::vector<ScriptedEvent>> passes_;
+  std::vector<std::vector<PendingInput>> passes_;
   std::size_t next_ = 0;
 };
 
 constexpr std::size_t kStartUpPasses = 23;
 
 TEST(InputSequenceRun, CountsEventsAndSteppingPassesUntilTheQuit) {
-  std::vector<std::vector<ScriptedEvent>> passes(kStartUpPasses);
-  passes.push_back({ScriptedEvent::keyPress('+'), ScriptedEvent::pointerMove(5, 5)});
+  std::vector<std::vector<PendingInput>> passes(kStartUpPasses);
+  passes.push_back({PendingInput::keyPress('+'), PendingInput::pointerMove(5, 5)});
   passes.push_back({});
-  passes.push_back({ScriptedEvent::click(), ScriptedEvent::doubleClick()});
-  passes.push_back({ScriptedEvent::keyPress('-')});
+  passes.push_back({PendingInput::click(), PendingInput::doubleClick()});
+  passes.push_back({PendingInput::keyPress('-')});
   Script script(passes);
 
   const RunOutcome run = runInputSequence(script);
@@ -92,7 +92,7 @@ TEST(InputSequenceRun, CountsEventsAndSteppingPassesUntilTheQuit) {
 }
 
 TEST(InputSequenceRun, EndsWhenTheInputRunsOut) {
-  Script script(std::vector<std::vector<ScriptedEvent>>(kStartUpPasses + 10));
+  Script script(std::vector<std::vector<PendingInput>>(kStartUpPasses + 10));
   const RunOutcome run = runInputSequence(script);
   EXPECT_FALSE(run.fault.has_value()) << *run.fault;
   EXPECT_FALSE(run.quit);
@@ -102,9 +102,9 @@ TEST(InputSequenceRun, EndsWhenTheInputRunsOut) {
 
 TEST(InputSequenceRun, EndsARunWhosePausesAddUpToACentury) {
   // Far beyond the screen the pause is the longest, about 64 days: 575 of them pass a century.
-  std::vector<std::vector<ScriptedEvent>> passes(kStartUpPasses);
-  passes.push_back({ScriptedEvent::pointerMove(std::numeric_limits<int>::min(),
-                                               std::numeric_limits<int>::min())});
+  std::vector<std::vector<PendingInput>> passes(kStartUpPasses);
+  passes.push_back({PendingInput::pointerMove(std::numeric_limits<int>::min(),
+                                              std::numeric_limits<int>::min())});
   passes.resize(passes.size() + 1000);
   Script script(passes);
   const RunOutcome run = runInputSequence(script);

@@ -95,10 +95,10 @@ class CheckingWindow final : public platform::Window {
     if (!source_.nextPass(pending_)) {
       throw RunEnded{};
     }
-    for (const ScriptedEvent& event : pending_) {
+    for (const PendingInput& event : pending_) {
       current_ = &event;
       ++outcome_.events;
-      deliver(event);
+      deliver(mainWindow_, event);
       if (isQuit(event)) {
         fail("did not quit");
       }
@@ -129,23 +129,6 @@ class CheckingWindow final : public platform::Window {
  private:
   const MotionState& state() const { return mainWindow_.state(); }
 
-  void deliver(const ScriptedEvent& event) {
-    switch (event.kind) {
-      case ScriptedEvent::Kind::click:
-        mainWindow_.onClick();
-        break;
-      case ScriptedEvent::Kind::doubleClick:
-        mainWindow_.onDoubleClick();
-        break;
-      case ScriptedEvent::Kind::keyPress:
-        mainWindow_.onKeyPress(event.characterCode);
-        break;
-      case ScriptedEvent::Kind::pointerMove:
-        mainWindow_.onPointerMove(event.x, event.y);
-        break;
-    }
-  }
-
   void checkState(const std::string& when) {
     if (const auto rule = brokenRule(state())) {
       fail(*rule + " " + when);
@@ -167,27 +150,27 @@ class CheckingWindow final : public platform::Window {
   // Empty pictures: this window decodes none, it tells frames apart by address.
   const std::array<platform::EncodedPicture, kFrameCount> holders_{};
   ui::Morvane mainWindow_;
-  std::vector<ScriptedEvent> pending_;
-  const ScriptedEvent* current_ = nullptr;
+  std::vector<PendingInput> pending_;
+  const PendingInput* current_ = nullptr;
   int framesShown_ = 0;
 };
 
 }  // namespace
 
-bool isQuit(const ScriptedEvent& event) {
-  return event.kind == ScriptedEvent::Kind::doubleClick ||
-         (event.kind == ScriptedEvent::Kind::keyPress && event.characterCode == input::kEscapeCode);
+bool isQuit(const PendingInput& event) {
+  return event.kind == PendingInput::Kind::doubleClick ||
+         (event.kind == PendingInput::Kind::keyPress && event.characterCode == input::kEscapeCode);
 }
 
-std::string describe(const ScriptedEvent& event) {
+std::string describe(const PendingInput& event) {
   switch (event.kind) {
-    case ScriptedEvent::Kind::click:
+    case PendingInput::Kind::click:
       return "click";
-    case ScriptedEvent::Kind::doubleClick:
+    case PendingInput::Kind::doubleClick:
       return "double-click";
-    case ScriptedEvent::Kind::keyPress:
+    case PendingInput::Kind::keyPress:
       return "key " + std::to_string(event.characterCode);
-    case ScriptedEvent::Kind::pointerMove:
+    case PendingInput::Kind::pointerMove:
       return "pointer move to " + std::to_string(event.x) + ", " + std::to_string(event.y);
   }
   return "unknown event";

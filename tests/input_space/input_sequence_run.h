@@ -12,14 +12,14 @@
 
 namespace morvane::input_space {
 
-using platform::ScriptedEvent;
+using platform::PendingInput;
 
 // Supplies the events of each event pass, in the order they arrive.
 class InputSource {
  public:
   // Fills `events` (given empty) with the events of the next event pass, if
   // any; returns false once the input has run out, which ends the run.
-  virtual bool nextPass(std::vector<ScriptedEvent>& events) = 0;
+  virtual bool nextPass(std::vector<PendingInput>& events) = 0;
 
  protected:
   ~InputSource() = default;
@@ -41,8 +41,8 @@ struct RunOutcome {
 RunOutcome runInputSequence(InputSource& source);
 
 // Whether the event is one that ends the program (Esc, a double-click).
-bool isQuit(const ScriptedEvent& event);
+bool isQuit(const PendingInput& event);
 
-std::string describe(const ScriptedEvent& event);
+std::string describe(const PendingInput& event);
 
 }  // namespace morvane::input_space

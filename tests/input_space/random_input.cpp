@@ -45,7 +45,7 @@ bool RandomInput::oneIn(int n) {
   return uniform(1, n) == 1;
 }
 
-bool RandomInput::nextPass(std::vector<ScriptedEvent>& events) {
+bool RandomInput::nextPass(std::vector<PendingInput>& events) {
   if (eventsLeft_ <= 0) {
     return false;
   }
@@ -64,19 +64,19 @@ bool RandomInput::nextPass(std::vector<ScriptedEvent>& events) {
 
 // A quit one event in 5000 on average, so a run lasts a few thousand events
 // and every run passes through start-up again.
-ScriptedEvent RandomInput::event() {
+PendingInput RandomInput::event() {
   const int kind = uniform(0, 9999);
   if (kind == 0) {
-    return ScriptedEvent::doubleClick();
+    return PendingInput::doubleClick();
   }
   if (kind == 1) {
-    return ScriptedEvent::keyPress(input::kEscapeCode);
+    return PendingInput::keyPress(input::kEscapeCode);
   }
   if (kind < 1000) {
-    return ScriptedEvent::click();
+    return PendingInput::click();
   }
   if (kind < 5500) {
-    return ScriptedEvent::keyPress(characterCode());
+    return PendingInput::keyPress(characterCode());
   }
   return pointerMove();
 }
@@ -90,7 +90,7 @@ std::uint16_t RandomInput::characterCode() {
   return static_cast<std::uint16_t>(uniform(0, std::numeric_limits<std::uint16_t>::max()));
 }
 
-ScriptedEvent RandomInput::pointerMove() {
+PendingInput RandomInput::pointerMove() {
   int x = 0;
   int y = 0;
   switch (uniform(0, 5)) {
@@ -121,7 +121,7 @@ ScriptedEvent RandomInput::pointerMove() {
                    : uniform(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
       break;
   }
-  return ScriptedEvent::pointerMove(x, y);
+  return PendingInput::pointerMove(x, y);
 }
 
 }  // namespace morvane::input_space

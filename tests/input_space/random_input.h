@@ -20,7 +20,7 @@ class RandomInput final : public InputSource {
   // Runs out after `events` more events, at the end of the pass that reaches them.
   void allowEvents(long events) { eventsLeft_ = events; }
 
-  bool nextPass(std::vector<ScriptedEvent>& events) override;
+  bool nextPass(std::vector<PendingInput>& events) override;
 
  private:
   int uniform(int low, int high);
@@ -29,9 +29,9 @@ class RandomInput final : public InputSource {
   int anyOf(const std::array<int, N>& values) {
     return values[static_cast<std::size_t>(uniform(0, static_cast<int>(N) - 1))];
   }
-  ScriptedEvent event();
+  PendingInput event();
   std::uint16_t characterCode();
-  ScriptedEvent pointerMove();
+  PendingInput pointerMove();
 
   std::mt19937_64 random_;
   long eventsLeft_ = 0;

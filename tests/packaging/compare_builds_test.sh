@@ -12,6 +12,9 @@ tree() {
   mkdir -p "$1/build-package" "$1/build-windows/i686" "$1/build-windows/x86_64" "$1/build-web/icons"
   echo deb >"$1/build-package/morvane_1.00_amd64.deb"
   echo zip >"$1/build-package/morvane-1.00-windows-x86.zip"
+  echo msi >"$1/build-package/morvane-1.00-windows-x86.msi"
+  mkdir -p "$1/build-package/winget/manifests"
+  echo yaml >"$1/build-package/winget/manifests/Morvane.Morvane.yaml"
   echo zip >"$1/build-package/morvane-1.00-web.zip"
   echo sums >"$1/build-package/SHA256SUMS"
   echo exe >"$1/build-windows/i686/morvane.exe"
@@ -51,6 +54,10 @@ rm "$tmp/b/build-web/icons/morvane-512.png"
 echo other >"$tmp/a/build-package/SHA256SUMS"
 expect_difference "checksums that differ" build-package/SHA256SUMS
 cp "$tmp/b/build-package/SHA256SUMS" "$tmp/a/build-package/"
+
+echo other >"$tmp/b/build-package/winget/manifests/Morvane.Morvane.yaml"
+expect_difference "winget manifests that differ" build-package/winget/manifests/Morvane.Morvane.yaml
+cp "$tmp/a/build-package/winget/manifests/Morvane.Morvane.yaml" "$tmp/b/build-package/winget/manifests/"
 
 rm "$tmp/a/build-package/morvane-1.00-web.zip" "$tmp/b/build-package/morvane-1.00-web.zip"
 expect_difference "two builds without the web zip" "build-package/*-web.zip"

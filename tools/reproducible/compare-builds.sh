@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Compares what two builds of one commit made, byte for byte: the Debian package, the zips and
-# their SHA256SUMS, both Windows programs and every file of the web page. Names each artefact that
-# differs, missing from one build or made by only one, with the first byte that differs; then
-# diffoscope, where installed, shows the first difference in detail. Ends on a line that counts
-# the artefacts alike and those not; status 1 on any difference.
+# Compares what two builds of one commit made, byte for byte: the Debian package, the zips, the
+# Windows installer and its winget manifests, their SHA256SUMS, both Windows programs and every
+# file of the web page. Names each artefact that differs, missing from one build or made by only
+# one, with the first byte that differs; then diffoscope, where installed, shows the first
+# difference in detail. Ends on a line that counts the artefacts alike and those not; status 1 on
+# any difference.
 # Usage: compare-builds.sh FIRST_SOURCE_TREE SECOND_SOURCE_TREE
 set -euo pipefail
 first=$1
@@ -12,7 +13,8 @@ second=$2
 # The artefacts of one tree, by path in it.
 artefacts() {
   (cd "$1" && {
-    find build-package -maxdepth 1 -type f \( -name '*.deb' -o -name '*.zip' -o -name SHA256SUMS \)
+    find build-package -maxdepth 1 -type f \( -name '*.deb' -o -name '*.zip' -o -name '*.msi' -o -name SHA256SUMS \)
+    [ ! -d build-package/winget ] || find build-package/winget -type f
     find build-windows -mindepth 2 -maxdepth 2 -name morvane.exe
     find build-web -type f
   } 2>/dev/null | LC_ALL=C sort)
@@ -26,7 +28,8 @@ differs() {
 }
 
 # What every build makes: comparing two builds that both lack it would prove nothing.
-for pattern in 'build-package/*.deb' 'build-package/*-windows-x86.zip' 'build-package/*-web.zip' \
+for pattern in 'build-package/*.deb' 'build-package/*-windows-x86.zip' 'build-package/*-windows-x86.msi' \
+  'build-package/*-web.zip' \
   build-package/SHA256SUMS build-windows/i686/morvane.exe build-windows/x86_64/morvane.exe \
   build-web/index.html 'build-web/*.wasm'; do
   compgen -G "$first/$pattern" >/dev/null || differs "the first build made no $pattern"

@@ -53,9 +53,4 @@ void reportFailure(std::string_view message) {
   std::fprintf(stderr, "morvane: %s\n", line.c_str());
 }
 
-bool printReply(std::string_view text) {
-  return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() &&
-         std::fflush(stdout) == 0;
-}
-
 }  // namespace morvane::platform

@@ -13,6 +13,10 @@ void ScriptedWindow::showPicture(const EncodedPicture& picture) {
   shown_.push_back({picture.name, passesMade_, clock_.now()});
 }
 
+void ScriptedWindow::preparePicture(const EncodedPicture& picture) {
+  prepared_.push_back({picture.name, passesMade_, clock_.now()});
+}
+
 void ScriptedWindow::processPendingEvents() {
   if (passesMade_ == passesToRun_) {
     throw ScriptFinished{};
@@ -22,21 +26,8 @@ void ScriptedWindow::processPendingEvents() {
   if (events == script_.end()) {
     return;
   }
-  for (const ScriptedEvent& event : events->second) {
-    switch (event.kind) {
-      case ScriptedEvent::Kind::click:
-        handlers_->onClick();
-        break;
-      case ScriptedEvent::Kind::doubleClick:
-        handlers_->onDoubleClick();
-        break;
-      case ScriptedEvent::Kind::keyPress:
-        handlers_->onKeyPress(event.characterCode);
-        break;
-      case ScriptedEvent::Kind::pointerMove:
-        handlers_->onPointerMove(event.x, event.y);
-        break;
-    }
+  for (const PendingInput& event : events->second) {
+    deliver(*handlers_, event);
   }
 }
 

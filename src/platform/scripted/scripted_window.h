@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/pending_input.h"
 #include "platform/window.h"
 
 namespace morvane::platform {
@@ -18,19 +19,6 @@ class FakeClock final : public Clock {
 
  private:
   TimePoint now_{};
-};
-
-struct ScriptedEvent {
-  enum class Kind { click, doubleClick, keyPress, pointerMove };
-  Kind kind;
-  std::uint16_t characterCode = 0;
-  int x = 0;
-  int y = 0;
-
-  static ScriptedEvent click() { return {Kind::click}; }
-  static ScriptedEvent doubleClick() { return {Kind::doubleClick}; }
-  static ScriptedEvent keyPress(std::uint16_t code) { return {Kind::keyPress, code}; }
-  static ScriptedEvent pointerMove(int x, int y) { return {Kind::pointerMove, 0, x, y}; }
 };
 
 // Thrown by the event pass that follows the last one scripted, to end a run
@@ -50,15 +38,18 @@ class ScriptedWindow final : public Window {
 
   ScriptedWindow(FakeClock& clock, int passesToRun) : clock_(clock), passesToRun_(passesToRun) {}
 
-  void deliverInPass(int pass, ScriptedEvent event) { script_[pass].push_back(event); }
+  void deliverInPass(int pass, PendingInput event) { script_[pass].push_back(event); }
 
   const std::vector<Shown>& shown() const { return shown_; }
+  // Every picture prepared, with the number of event passes made before.
+  const std::vector<Shown>& prepared() const { return prepared_; }
   int passesMade() const { return passesMade_; }
   // The pass in which quit was called, or 0 if it never was.
   int quitInPass() const { return quitInPass_; }
 
   void activate(EventHandlers& handlers) override;
   void showPicture(const EncodedPicture& picture) override;
+  void preparePicture(const EncodedPicture& picture) override;
   void processPendingEvents() override;
   void pauseUntil(Clock::TimePoint deadline) override;
   [[noreturn]] void quit() override;
@@ -66,9 +57,10 @@ class ScriptedWindow final : public Window {
  private:
   FakeClock& clock_;
   int passesToRun_;
-  std::map<int, std::vector<ScriptedEvent>> script_;
+  std::map<int, std::vector<PendingInput>> script_;
   EventHandlers* handlers_ = nullptr;
   std::vector<Shown> shown_;
+  std::vector<Shown> prepared_;
   int passesMade_ = 0;
   int quitInPass_ = 0;
 };

@@ -1,43 +1,43 @@
-// Platform quirks this backend works around, newest last:
-// 2026-12-13 The compositor sends evdev key codes and a keymap; the character
-//            a key types comes from xkbcommon under that keymap and the
-//            modifiers the compositor reports. Esc types 27 that way too;
-//            keys that type nothing deliver nothing.
-// 2026-12-13 The compositor does not repeat keys: the last key pressed
-//            repeats, at the delay and rate of wl_keyboard.repeat_info, while
-//            it is held and the window has the keyboard, as an X server
-//            repeats it.
-// 2026-12-13 Wayland has no double-click: a second press of the left button
-//            within 500 ms and 4 pixels of the first is one, as on X.
-// 2026-12-13 Pointer positions are fractions of a pixel; the pixel is the one
-//            they lie in, so a position just left of or above the window is
-//            -1, not 0. Every motion is a move, never merged.
-// 2026-12-13 While a button is held the compositor keeps the pointer on the
-//            surface that took the press, so moves outside it still arrive,
-//            in its coordinates: negative above or left of it.
-// 2026-12-13 libdecor's title bar is made of surfaces of this program, and
-//            the pointer's events on them reach our wl_pointer too: only
-//            those on the picture's own surface are input.
-// 2026-12-13 Decorations: the compositor draws them where it offers
-//            xdg-decoration (sway, KDE's); where it does not (GNOME's, weston)
-//            libdecor draws them, and makes the toplevel itself.
-// 2026-12-13 The compositor reads a wl_shm buffer until it is shown no
-//            longer, so the next picture is decoded into the other of two.
-//            Each buffer is a window-sized view, with the picture's pitch,
-//            into memory that holds the whole decoded picture.
-// 2026-12-13 A surface shows nothing before the compositor's first
-//            configure, and a picture attached before it is a protocol
-//            error: the first picture waits for it. The window is first seen
-//            when the first frame callback comes; the first picture stays up
-//            a display refresh from then, as on X.
-// 2026-12-13 A hidden surface gets no frame callbacks: a picture waits for
-//            the previous one's callback at most a display refresh.
-// 2026-12-13 The listeners run inside libwayland's dispatch, which nothing
-//            may unwind through: they only note the close button and
-//            failures, acted on once the dispatch has returned.
-// 2026-12-13 Virtual input devices come and go (a keyboard per typing
-//            program), and with them the seat's capabilities: the keyboard and
-//            pointer are taken again whenever the seat offers them.
+// Platform quirks this backend respects:
+// - The compositor sends evdev key codes and a keymap; the character
+//   a key types comes from xkbcommon under that keymap and the
+//   modifiers the compositor reports. Esc types 27 that way too;
+//   keys that type nothing deliver nothing.
+// - The compositor does not repeat keys: the last key pressed
+//   repeats, at the delay and rate of wl_keyboard.repeat_info, while
+//   it is held and the window has the keyboard, as an X server
+//   repeats it.
+// - Wayland has no double-click: a second press of the left button
+//   within 500 ms and 4 pixels of the first is one, as on X.
+// - Pointer positions are fractions of a pixel; the pixel is the one
+//   they lie in, so a position just left of or above the window is
+//   -1, not 0. Every motion is a move, never merged.
+// - While a button is held the compositor keeps the pointer on the
+//   surface that took the press, so moves outside it still arrive,
+//   in its coordinates: negative above or left of it.
+// - libdecor's title bar is made of surfaces of this program, and
+//   the pointer's events on them reach our wl_pointer too: only
+//   those on the picture's own surface are input.
+// - Decorations: the compositor draws them where it offers
+//   xdg-decoration (sway, KDE's); where it does not (GNOME's, weston)
+//   libdecor draws them, and makes the toplevel itself.
+// - The compositor reads a wl_shm buffer until it is shown no
+//   longer, so the next picture is decoded into the other of two.
+//   Each buffer is a window-sized view, with the picture's pitch,
+//   into memory that holds the whole decoded picture.
+// - A surface shows nothing before the compositor's first
+//   configure, and a picture attached before it is a protocol
+//   error: the first picture waits for it. The window is first seen
+//   when the first frame callback comes; the first picture stays up
+//   a display refresh from then, as on X.
+// - A hidden surface gets no frame callbacks: a picture waits for
+//   the previous one's callback at most a display refresh.
+// - The listeners run inside libwayland's dispatch, which nothing
+//   may unwind through: they only note the close button and
+//   failures, acted on once the dispatch has returned.
+// - Virtual input devices come and go (a keyboard per typing
+//   program), and with them the seat's capabilities: the keyboard and
+//   pointer are taken again whenever the seat offers them.
 #include "platform/wayland/wayland_window.h"
 
 #include <linux/input-event-codes.h>
@@ -50,10 +50,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/double_click.h"
+#include "platform/click_tracker.h"
 #include "platform/jpeg_decoder.h"
-#include "platform/pending_input.h"
-#include "platform/presentation_pacer.h"
 #include "platform/wayland/key_repeat.h"
 #include "platform/wayland/libdecor_frame.h"
 #include "platform/wayland/output_rates.h"
@@ -66,7 +64,6 @@
 namespace morvane::platform::wayland {
 namespace {
 
-constexpr double kFallbackRefreshRate = 60;
 // damage_buffer came with version 4.
 constexpr std::uint32_t kCompositorVersion = 4;
 // repeat_info came with version 4, wl_pointer.frame with 5.
@@ -87,9 +84,9 @@ struct Globals {
 }  // namespace
 
 struct WaylandWindow::State {
-  State(const WindowLayout& layout, const Clock& timeSource,
+  State(WaylandWindow& self, const WindowLayout& layout,
         std::unique_ptr<DisplayConnection> displayConnection)
-      : clock(timeSource),
+      : owner(self),
         connection(std::move(displayConnection)),
         display(connection->get()),
         clientWidth(layout.clientWidth),
@@ -146,10 +143,6 @@ struct WaylandWindow::State {
   State(const State&) = delete;
   State& operator=(const State&) = delete;
 
-  bool inside(int x, int y) const {
-    return x >= 0 && y >= 0 && x < clientWidth && y < clientHeight;
-  }
-
   void present(const EncodedPicture& picture) {
     const PictureSize size = decoder.sizeOf(picture);
     if (!buffers || buffers->pictureSize() != size) {
@@ -157,9 +150,11 @@ struct WaylandWindow::State {
       buffers = std::make_unique<PictureBuffers>(globals.shm, size,
                                                  PictureSize{clientWidth, clientHeight});
     }
-    serve(Clock::TimePoint::max(), [this] { return frame->configured() && buffers->anyFree(); });
+    owner.serve(Clock::TimePoint::max(),
+                [this] { return frame->configured() && buffers->anyFree(); });
     if (frameCallback != nullptr) {
-      serve(clock.now() + pacer.refresh(), [this] { return frameCallback == nullptr; });
+      owner.serve(owner.clock().now() + owner.pacer().refresh(),
+                  [this] { return frameCallback == nullptr; });
     }
     const PictureBuffers::Slot slot = buffers->takeFree();
     decoder.decodeInto(picture, slot.pixels);
@@ -188,72 +183,45 @@ struct WaylandWindow::State {
     if (frame->closeRequested()) {
       throw QuitRequested{};
     }
-    for (int due = keyRepeat.takeDue(clock.now()); due > 0; --due) {
+    for (int due = keyRepeat.takeDue(owner.clock().now()); due > 0; --due) {
       addKeyPress(keyRepeat.key());
     }
   }
 
-  // Waits, serving the compositor, until `deadline` or, sooner, until
-  // `enough` holds. Wakes only for the compositor, a key's repeat and the deadline.
-  void serve(Clock::TimePoint deadline, const std::function<bool()>& enough = {}) {
-    for (;;) {
-      takeArrivedEvents();
-      if (enough && enough()) {
-        return;
-      }
-      const auto now = clock.now();
-      if (now >= deadline) {
-        return;
-      }
-      auto wakeAt = deadline;
-      if (const auto repeat = keyRepeat.nextDue()) {
-        wakeAt = std::min(wakeAt, *repeat);
-      }
-      // Repaints and answers made above must not wait in libwayland's buffer.
-      const bool sent = connection->flush();
-      const long long timeoutNs =
-          wakeAt == Clock::TimePoint::max()
-              ? -1
-              : std::chrono::duration_cast<std::chrono::nanoseconds>(wakeAt - now).count();
-      connection->wait(timeoutNs, !sent);
+  // Waits until `deadline`, a key's repeat or the compositor's next event.
+  void waitForEvents(Clock::TimePoint deadline) {
+    auto wakeAt = deadline;
+    if (const auto repeat = keyRepeat.nextDue()) {
+      wakeAt = std::min(wakeAt, *repeat);
     }
+    // Repaints and answers made since the last wait must not wait in libwayland's buffer.
+    const bool sent = connection->flush();
+    const auto left = std::max(wakeAt - owner.clock().now(), Clock::Duration::zero());
+    const long long timeoutNs =
+        wakeAt == Clock::TimePoint::max()
+            ? -1
+            : std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+    connection->wait(timeoutNs, !sent);
   }
 
   void settleIn() {
     settledIn = true;
-    pacer.setRefreshRate(globals.outputs.refreshRateOf(output).value_or(kFallbackRefreshRate));
-    pacer.holdFrom(clock.now());
+    owner.pacer().setRefreshRate(
+        globals.outputs.refreshRateOf(output).value_or(kFallbackRefreshRate));
+    // The first picture stays up for a refresh from when it is seen.
+    owner.pacer().holdFrom(owner.clock().now());
   }
 
   void addKeyPress(std::uint32_t key) {
     if (const auto character = keys.characterOf(key)) {
-      input.add({PendingInput::Kind::keyPress, *character, 0, 0});
+      owner.keep(PendingInput::keyPress(*character));
     }
   }
 
   void movePointer(wl_fixed_t x, wl_fixed_t y) {
     pointerX = static_cast<int>(std::floor(wl_fixed_to_double(x)));
     pointerY = static_cast<int>(std::floor(wl_fixed_to_double(y)));
-    input.add({PendingInput::Kind::pointerMove, 0, pointerX, pointerY});
-  }
-
-  void takeButtonPress(std::uint32_t timeMs) {
-    if (doubleClicks.isSecondPress(timeMs, pointerX, pointerY)) {
-      // Its first press and release have already made a click.
-      input.add({PendingInput::Kind::doubleClick, 0, 0, 0});
-      releaseEndsDoubleClick = true;
-      return;
-    }
-    leftPressedInside = inside(pointerX, pointerY);
-  }
-
-  void takeButtonRelease() {
-    const bool click = !releaseEndsDoubleClick && leftPressedInside && inside(pointerX, pointerY);
-    releaseEndsDoubleClick = false;
-    leftPressedInside = false;
-    if (click) {
-      input.add({PendingInput::Kind::click, 0, 0, 0});
-    }
+    owner.keep(PendingInput::pointerMove(pointerX, pointerY));
   }
 
   void takeSeatCapabilities(std::uint32_t capabilities) {
@@ -309,7 +277,7 @@ struct WaylandWindow::State {
   static const wl_pointer_listener kPointerListener;
   static const wl_keyboard_listener kKeyboardListener;
 
-  const Clock& clock;
+  WaylandWindow& owner;
   std::unique_ptr<DisplayConnection> connection;
   wl_display* display;
   int clientWidth;
@@ -322,13 +290,9 @@ struct WaylandWindow::State {
   // The output the surface was last shown on, whose refresh rate paces it.
   const wl_output* output = nullptr;
   wl_callback* frameCallback = nullptr;
-  PresentationPacer pacer{kFallbackRefreshRate};
   JpegDecoder decoder;
   std::unique_ptr<PictureBuffers> buffers;
-  const EncodedPicture* shown = nullptr;
   bool settledIn = false;
-  EventHandlers* handlers = nullptr;
-  PendingInputQueue input;
   // A failure a listener noted, thrown once the dispatch has returned.
   std::optional<std::string> failure;
   wl_keyboard* keyboard = nullptr;
@@ -338,9 +302,7 @@ struct WaylandWindow::State {
   bool pointerOnPicture = false;
   int pointerX = 0;
   int pointerY = 0;
-  DoubleClickTimer doubleClicks;
-  bool leftPressedInside = false;
-  bool releaseEndsDoubleClick = false;
+  ClickTracker clicks{clientWidth, clientHeight};
 };
 
 const wl_registry_listener WaylandWindow::State::kRegistryListener = {
@@ -424,10 +386,11 @@ const wl_pointer_listener WaylandWindow::State::kPointerListener = [] {
     if (!s.pointerOnPicture || button != BTN_LEFT) {
       return;
     }
-    if (state == WL_POINTER_BUTTON_STATE_PRESSED) {
-      s.takeButtonPress(timeMs);
-    } else {
-      s.takeButtonRelease();
+    const auto click = state == WL_POINTER_BUTTON_STATE_PRESSED
+                           ? s.clicks.press(timeMs, s.pointerX, s.pointerY)
+                           : s.clicks.release(s.pointerX, s.pointerY);
+    if (click) {
+      s.owner.keep(*click);
     }
   };
   calls.axis = [](void*, wl_pointer*, std::uint32_t, std::uint32_t, wl_fixed_t) {};
@@ -463,7 +426,7 @@ const wl_keyboard_listener WaylandWindow::State::kKeyboardListener = [] {
     }
     s.addKeyPress(key);
     if (s.keys.repeats(key)) {
-      s.keyRepeat.press(key, s.clock.now());
+      s.keyRepeat.press(key, s.owner.clock().now());
     }
   };
   calls.modifiers = [](void* data, wl_keyboard*, std::uint32_t, std::uint32_t depressed,
@@ -478,43 +441,24 @@ const wl_keyboard_listener WaylandWindow::State::kKeyboardListener = [] {
 
 WaylandWindow::WaylandWindow(const WindowLayout& layout, const Clock& clock,
                              std::unique_ptr<DisplayConnection> connection)
-    : state_(std::make_unique<State>(layout, clock, std::move(connection))) {}
+    : PacedWindow(clock), state_(std::make_unique<State>(*this, layout, std::move(connection))) {}
 
 WaylandWindow::~WaylandWindow() = default;
 
-void WaylandWindow::activate(EventHandlers& handlers) {
-  state_->handlers = &handlers;
-  handlers.onActivated();
+void WaylandWindow::takeArrivedEvents() {
+  state_->takeArrivedEvents();
 }
 
-void WaylandWindow::showPicture(const EncodedPicture& picture) {
-  State& s = *state_;
-  if (!s.settledIn && s.shown != nullptr && &picture != s.shown) {
-    s.serve(Clock::TimePoint::max(), [&s] { return s.settledIn; });
-  }
-  const auto now = s.clock.now();
-  if (const auto turn = s.pacer.takeTurn(now); now < turn) {
-    s.serve(turn);
-  }
-  if (&picture == s.shown) {
-    return;
-  }
-  s.present(picture);
-  s.shown = &picture;
+void WaylandWindow::waitForEvents(Clock::TimePoint deadline) {
+  state_->waitForEvents(deadline);
 }
 
-void WaylandWindow::processPendingEvents() {
-  State& s = *state_;
-  s.takeArrivedEvents();
-  s.input.handOver(*s.handlers);
+bool WaylandWindow::firstPainted() const {
+  return state_->settledIn;
 }
 
-void WaylandWindow::pauseUntil(Clock::TimePoint deadline) {
-  state_->serve(deadline);
-}
-
-void WaylandWindow::quit() {
-  throw QuitRequested{};
+void WaylandWindow::present(const EncodedPicture& picture) {
+  state_->present(picture);
 }
 
 }  // namespace morvane::platform::wayland

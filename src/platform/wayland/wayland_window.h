@@ -4,8 +4,8 @@
 
 #include "platform/clock.h"
 #include "platform/native_window.h"
+#include "platform/paced_window.h"
 #include "platform/wayland/display_connection.h"
-#include "platform/window.h"
 
 namespace morvane::platform::wayland {
 
@@ -13,7 +13,7 @@ namespace morvane::platform::wayland {
 // the picture from its top-left corner and hands key presses, clicks and
 // pointer moves to the handlers in the event passes. Makes the window on
 // construction; throws PlatformError when the compositor lacks what it needs.
-class WaylandWindow final : public Window {
+class WaylandWindow final : public PacedWindow {
  public:
   WaylandWindow(const WindowLayout& layout, const Clock& clock,
                 std::unique_ptr<DisplayConnection> connection);
@@ -21,13 +21,12 @@ class WaylandWindow final : public Window {
   WaylandWindow(const WaylandWindow&) = delete;
   WaylandWindow& operator=(const WaylandWindow&) = delete;
 
-  void activate(EventHandlers& handlers) override;
-  void showPicture(const EncodedPicture& picture) override;
-  void processPendingEvents() override;
-  void pauseUntil(Clock::TimePoint deadline) override;
-  [[noreturn]] void quit() override;
-
  private:
+  void takeArrivedEvents() override;
+  void waitForEvents(Clock::TimePoint deadline) override;
+  bool firstPainted() const override;
+  void present(const EncodedPicture& picture) override;
+
   struct State;
   std::unique_ptr<State> state_;
 };

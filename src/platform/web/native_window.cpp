@@ -2,7 +2,6 @@
 
 #include <emscripten.h>
 
-#include <cstdio>
 #include <string>
 
 #include "platform/web/web_window.h"
@@ -25,13 +24,6 @@ std::unique_ptr<Window> openNativeWindow(const WindowLayout& layout, const Clock
 void reportFailure(std::string_view message) {
   const std::string line(message);
   page_fail(line.c_str());
-}
-
-// A page starts the program with no arguments, so it never asks for a reply;
-// were it to, standard output is the browser's console.
-bool printReply(std::string_view text) {
-  return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() &&
-         std::fflush(stdout) == 0;
 }
 
 }  // namespace morvane::platform

@@ -7,7 +7,6 @@
 (() => {
   'use strict';
 
-  const kInput = {click: 0, doubleClick: 1, keyPress: 2, pointerMove: 3};
   // Keys that type a character without a one-character name.
   const kNamedKeys = new Map([['Escape', 27], ['Enter', 13], ['Tab', 9], ['Backspace', 8]]);
   // Keys that type a character and keep their meaning in the page too: the
@@ -43,6 +42,16 @@
     otherPictures: script.dataset.otherPictures,
   };
   const pictureSizes = script.dataset.pictureSizes.split(' ').map(Number);
+  // What the page shares with the program, written into index.html from the
+  // program's own source when the page is built: the pictures' names, frame 0
+  // first; the kinds of input, numbered in their order; the order of an
+  // input's fields in the program's memory; the refresh rate until measured.
+  const frameNames = script.dataset.frameNames.split(' ');
+  const frameIndex = new Map(frameNames.map((name, index) => [name, index]));
+  const kInput = Object.fromEntries(
+      script.dataset.inputKinds.split(' ').map((kind, number) => [kind, number]));
+  const inputFields = script.dataset.inputFields.split(' ');
+  const fallbackRefreshRate = Number(script.dataset.fallbackRefreshRate);
   const ownScripts = [script.src, new URL(files.program, document.baseURI).href];
 
   const canvas = document.getElementById('picture');
@@ -114,7 +123,7 @@
 
   function queue(kind, characterCode = 0, x = 0, y = 0) {
     if (status.state === 'running') {
-      inputs.push([kind, characterCode, x, y]);
+      inputs.push({kind, characterCode, x, y});
       if (wakeOnInput !== null) {
         wakeOnInput();
       }
@@ -263,11 +272,11 @@
   const nextFrame = () => new Promise((resolve) => { requestAnimationFrame(resolve); });
 
   // The display's refresh interval: the shortest between consecutive frames,
-  // 60 Hz until measured. A browser busy loading stretches some intervals,
+  // the program's fallback rate until measured. A browser busy loading stretches some intervals,
   // and a pacer that took one of those would skip frames; one that takes too
   // short an interval only waits for the next frame. Measured again once the
   // pictures are in, and each time the page is shown, maybe on another screen.
-  let refreshMs = 1000 / 60;
+  let refreshMs = 1000 / fallbackRefreshRate;
   async function measureRefresh() {
     let shortest = Infinity;
     let last = await nextFrame();
@@ -302,7 +311,6 @@
   // with what comes before. Each is taken as soon as its bytes are in and
   // decoded at once, off the page's thread, and kept decoded: drawing a kept
   // picture costs a copy, decoding it again a great deal more.
-  const frameName = (index) => `frame${String(index).padStart(2, '0')}`;
   const arrivals = pictureSizes.map(() => {
     let arrive;
     const arrived = new Promise((resolve) => { arrive = resolve; });
@@ -310,7 +318,7 @@
   });
   const decoded = arrivals.map(({arrived}, index) => arrived.then(
       (source) => createImageBitmap(source).catch(() => {
-        failWith(kSay.damaged(frameName(index)));
+        failWith(kSay.damaged(frameNames[index]));
       })));
 
   // Frame 0 once the <img> has it. One that did not come is fetched again to
@@ -321,7 +329,7 @@
       arrivals[0].arrive(firstPicture);
     };
     const unshown = () => fetchFile(files.firstPicture).then(
-        () => failWith(kSay.damaged(frameName(0))), () => failWith(kSay.offline));
+        () => failWith(kSay.damaged(frameNames[0])), () => failWith(kSay.offline));
     if (!firstPicture.complete) {
       firstPicture.addEventListener('load', shown);
       firstPicture.addEventListener('error', unshown);
@@ -359,7 +367,7 @@
       takeArrived();
     }
     if (next < sizes.length) {
-      failWith(kSay.damaged(frameName(first + next)));
+      failWith(kSay.damaged(frameNames[first + next]));
     }
   }
 
@@ -442,14 +450,15 @@
       return 1000 / refreshMs;
     },
 
-    // Resolves once picture `index` has arrived, true, or input waits for
-    // the program, false; either after the browser has had a turn, in which
-    // the input that waits reaches the page. True once the page has failed.
-    async takePicture(index) {
+    // Resolves once the picture named `name` has arrived, true, or input
+    // waits for the program, false; either after the browser has had a turn,
+    // in which the input that waits reaches the page. True once the page has failed.
+    async takePicture(name) {
       let arrived = true;
       if (inputs.length === taken) {
         const inputCame = new Promise((resolve) => { wakeOnInput = () => resolve(false); });
-        arrived = await orFailure(Promise.race([arrivals[index].arrived.then(() => true),
+        const picture = arrivals[frameIndex.get(name)].arrived;
+        arrived = await orFailure(Promise.race([picture.then(() => true),
                                                 inputCame]));
         wakeOnInput = null;
       } else {
@@ -465,7 +474,7 @@
     async present(name, earliestMs) {
       status.shown = name;
       const earliest = performance.now() + earliestMs;
-      const picture = await orFailure(decoded[Number(name.slice(-2))]);
+      const picture = await orFailure(decoded[frameIndex.get(name)]);
       for (;;) {
         const frame = await orFailure(nextFrame());
         if (failure !== null) {
@@ -496,14 +505,14 @@
       return inputs.length - taken;
     },
 
-    // The oldest input not yet taken: kind, character code, x, y.
+    // The oldest input not yet taken, its fields in the program's order.
     takeInput() {
       const input = inputs[taken++];
       if (taken === inputs.length) {
         inputs.length = 0;
         taken = 0;
       }
-      return input;
+      return inputFields.map((field) => input[field]);
     },
 
     // One timer; in a hidden tab the browser may run it late, which the

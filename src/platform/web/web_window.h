@@ -19,6 +19,7 @@ class WebWindow final : public Window {
 
   void activate(EventHandlers& handlers) override;
   void showPicture(const EncodedPicture& picture) override;
+  void preparePicture(const EncodedPicture& picture) override;
   void processPendingEvents() override;
   void pauseUntil(Clock::TimePoint deadline) override;
   [[noreturn]] void quit() override;
@@ -29,9 +30,9 @@ class WebWindow final : public Window {
 
   const Clock& clock_;
   EventHandlers* handlers_ = nullptr;
-  PresentationPacer pacer_{60};
-  bool startingUp_ = true;
-  int picturesTaken_ = 0;
+  PresentationPacer pacer_{kFallbackRefreshRate};
+  // The picture the next event pass waits for, if any.
+  const EncodedPicture* awaited_ = nullptr;
   PendingInputQueue pending_;
 };
 

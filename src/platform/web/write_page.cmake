@@ -1,16 +1,54 @@
 # Writes the web page's folder: each file the page loads named by the first 12
 # hex digits of its content's SHA-256, and index.html, the manifest and the
 # service worker naming them. Files of an earlier build are removed.
-# Usage: cmake -D PAGE_DIR=... -D SOURCE_DIR=... -D PROGRAM=morvane.js -D WASM=morvane.wasm
+# Usage: cmake -D PAGE_DIR=... -D SOURCE_DIR=... -D PROGRAM_SOURCE_DIR=.../src
+#              -D PROGRAM=morvane.js -D WASM=morvane.wasm
 #              -D "PICTURES=frame00.jpg;..." -D "ICONS=morvane-16.png;..."
 #              -D "SCREENSHOTS=wide.png;narrow.png" -D VERSION=1.00 -D TERSER=/usr/bin/terser
 #              -D GZIP=/usr/bin/gzip -D BROTLI=/usr/bin/brotli -P write_page.cmake
-foreach(input PAGE_DIR SOURCE_DIR PROGRAM WASM PICTURES ICONS SCREENSHOTS VERSION TERSER GZIP
-    BROTLI)
+foreach(input PAGE_DIR SOURCE_DIR PROGRAM_SOURCE_DIR PROGRAM WASM PICTURES ICONS SCREENSHOTS
+    VERSION TERSER GZIP BROTLI)
   if(NOT DEFINED ${input})
     message(FATAL_ERROR "write_page: ${input} is not given")
   endif()
 endforeach()
+
+# What the page shares with the program, read from the program's source so
+# that the two cannot differ: a header that no longer says it stops the build.
+function(read_program variable header pattern)
+  file(READ ${PROGRAM_SOURCE_DIR}/${header} text)
+  if(NOT text MATCHES "${pattern}")
+    message(FATAL_ERROR "write_page: ${header} no longer matches ${pattern}")
+  endif()
+  set(${variable} "${CMAKE_MATCH_1}" PARENT_SCOPE)
+endfunction()
+
+# The code of the first character of a command's keys in input/keyboard.h.
+function(read_command_code variable keys)
+  read_program(character input/keyboard.h "${keys} = u\"(.)")
+  string(HEX "${character}" hex)
+  math(EXPR code "0x${hex}")
+  set(${variable} ${code} PARENT_SCOPE)
+endfunction()
+
+read_program(PICTURE_WIDTH ui/main_window.h "kClientWidth = ([0-9]+);")
+read_program(PICTURE_HEIGHT ui/main_window.h "kClientHeight = ([0-9]+);")
+read_program(FALLBACK_REFRESH_RATE platform/presentation_pacer.h
+  "kFallbackRefreshRate = ([0-9]+);")
+read_program(QUIT_CODE input/keyboard.h "kEscapeCode = ([0-9]+);")
+read_command_code(RUN_BACKWARD_CODE kRunBackwardKeys)
+read_command_code(RUN_FORWARD_CODE kRunForwardKeys)
+read_command_code(STOP_OR_STEP_BACK_CODE kStopOrStepBackKeys)
+read_command_code(STOP_OR_STEP_FORWARD_CODE kStopOrStepForwardKeys)
+# The kinds of input in their order, which numbers them, and the fields of an input as the page
+# writes it into the program's memory, in their order.
+read_program(kinds platform/pending_input.h "enum class Kind : std::uint8_t {([^}]*)}")
+string(REGEX MATCHALL "[a-zA-Z]+" INPUT_KINDS "${kinds}")
+list(JOIN INPUT_KINDS " " INPUT_KINDS)
+read_program(fields platform/web/page_input.h "struct PageInput {([^}]*)}")
+string(REGEX MATCHALL "[a-zA-Z]+;" INPUT_FIELDS "${fields}")
+string(REGEX REPLACE ";+" " " INPUT_FIELDS "${INPUT_FIELDS}")
+string(STRIP "${INPUT_FIELDS}" INPUT_FIELDS)
 
 set(stage ${PAGE_DIR}.new)
 file(REMOVE_RECURSE ${stage})
@@ -42,12 +80,17 @@ list(REMOVE_AT other_pictures 0)
 set(pictures_file ${stage}/pictures.tmp)
 execute_process(COMMAND ${CMAKE_COMMAND} -E cat ${other_pictures} OUTPUT_FILE ${pictures_file}
   COMMAND_ERROR_IS_FATAL ANY)
+# The pictures' names are their files' names, as the program's are (frames/CMakeLists.txt).
 set(PICTURE_SIZES "")
+set(FRAME_NAMES "")
 foreach(picture IN LISTS PICTURES)
   file(SIZE ${picture} size)
+  get_filename_component(name ${picture} NAME_WE)
   string(APPEND PICTURE_SIZES " ${size}")
+  string(APPEND FRAME_NAMES " ${name}")
 endforeach()
 string(STRIP "${PICTURE_SIZES}" PICTURE_SIZES)
+string(STRIP "${FRAME_NAMES}" FRAME_NAMES)
 add_hashed(OTHER_PICTURES ${pictures_file} pictures bin)
 file(REMOVE ${pictures_file})
 

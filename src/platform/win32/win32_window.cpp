@@ -1,55 +1,54 @@
-// Platform quirks this backend works around, newest last ("Wine" is Wine 8
+// Platform quirks this backend respects ("Wine" is Wine 8
 // on Xvfb, where the tests run both programs; what Wine cannot show was read
 // from the Win32 documentation):
-// 2026-12-13 A PeekMessage filtered on a window also scans its children, and
-//            a removing scan turns a second press into a double-click and
-//            forgets the first click even when the range check then rejects
-//            the message. The pause takes every message unfiltered instead,
-//            keeps the picture area's input and serves the rest. Wine shows it.
-// 2026-12-13 SetCapture on a press that is still queued makes Windows skip
-//            WM_MOUSEACTIVATE and the activation when the press is taken:
-//            the pointer is captured only once the press has been taken.
-//            Wine shows it with another Wine program in front.
-// 2026-12-13 MsgWaitForMultipleObjects wakes only for the kinds of message
-//            it is told of: without QS_KEY, Alt+F4 waited for the pause's end.
-//            It wakes on every kind now, as the queue is emptied each time.
-// 2026-12-13 Double-clicks are Windows' own (CS_DBLCLKS), made as the second
-//            press is taken, by the user's double-click time and area. Told
-//            by the program itself from GetDoubleClickTime and SM_CXDOUBLECLK,
-//            they came out the same under Wine, so the system's rule stays.
-// 2026-12-13 Windows may merge pointer moves in its queue before they are
-//            taken; the moves taken are all delivered, in order. It also
-//            reports a move when a window appears under a pointer at rest:
-//            a move to the same place is not delivered.
-// 2026-12-13 A lone Alt or F10 enters the system menu's loop (SC_KEYMENU with
-//            no character), which stops the animation and takes the next key;
-//            it is ignored. Alt+Space still opens the system menu.
-// 2026-12-13 Dragging the caption or an open system menu runs a loop of
-//            Windows' own inside DispatchMessage: the animation stands still
-//            until it ends. Wine shows it.
-// 2026-12-13 A shortcut set to "Maximized" asks for a maximized window,
-//            which would make the client area the screen's size: the window
-//            opens normal and a maximized one keeps the fixed size.
-// 2026-12-13 Moved between monitors of different scales, Windows scales the
-//            frame and the client area by the ratio unless WM_GETDPISCALEDSIZE
-//            says the size; the client area stays 1018 x 736 pixels. A scale
-//            change while minimized is made good when restored. Wine cannot
-//            show either: it has one scale for all monitors.
-// 2026-12-13 An input method would compose the command keys: the picture area
-//            has none (ImmAssociateContextEx). Wine on Xvfb has no input method.
-// 2026-12-13 A GUI program has no standard output unless it is redirected:
-//            --help and --version print on the console of the program that
-//            started it, or in a message box when there is none. The console's
-//            shell does not wait for a GUI program, so the text may come after
-//            its next prompt. Wine attaches a GUI program to the console of the
-//            one that started it, so AttachConsole refuses; and started with
-//            its output closed, it gets a handle that cannot be written.
-// 2026-12-13 No exception may cross a window procedure (the 32-bit program
-//            unwinds with DWARF tables, which cannot pass user32's frames):
-//            procedures record what must end the program, and the loop acts
-//            on it once DispatchMessage has returned.
-// 2026-12-13 Wine without a window manager unmaps a closed window only after
-//            2 s, waiting for WM_STATE; with one it goes at once.
+// - A PeekMessage filtered on a window also scans its children, and
+//   a removing scan turns a second press into a double-click and
+//   forgets the first click even when the range check then rejects
+//   the message. The pause takes every message unfiltered,
+//   keeps the picture area's input and serves the rest. Wine shows it.
+// - SetCapture on a press that is still queued makes Windows skip
+//   WM_MOUSEACTIVATE and the activation when the press is taken:
+//   the pointer is captured only once the press has been taken.
+//   Wine shows it with another Wine program in front.
+// - MsgWaitForMultipleObjects wakes only for the kinds of message
+//   it is told of: a pause wakes for every kind, or Alt+F4 would wait
+//   for its end, and empties the queue before each wait.
+// - Double-clicks are Windows' own (CS_DBLCLKS), made as the second
+//   press is taken, by the user's double-click time and area; the
+//   program counts none itself.
+// - Windows may merge pointer moves in its queue before they are
+//   taken; the moves taken are all delivered, in order. It also
+//   reports a move when a window appears under a pointer at rest:
+//   a move to the same place is not delivered.
+// - A lone Alt or F10 enters the system menu's loop (SC_KEYMENU with
+//   no character), which stops the animation and takes the next key;
+//   it is ignored. Alt+Space still opens the system menu.
+// - Dragging the caption or an open system menu runs a loop of
+//   Windows' own inside DispatchMessage: the animation stands still
+//   until it ends. Wine shows it.
+// - A shortcut set to "Maximized" asks for a maximized window,
+//   which would make the client area the screen's size: the window
+//   opens normal and a maximized one keeps the fixed size.
+// - Moved between monitors of different scales, Windows scales the
+//   frame and the client area by the ratio unless WM_GETDPISCALEDSIZE
+//   says the size; the client area keeps the layout's size. A scale
+//   change while minimized is made good when restored. Wine cannot
+//   show either: it has one scale for all monitors.
+// - An input method would compose the command keys: the picture area
+//   has none (ImmAssociateContextEx). Wine on Xvfb has no input method.
+// - A GUI program has no standard output unless it is redirected:
+//   --help and --version print on the console of the program that
+//   started it, or in a message box when there is none. The console's
+//   shell does not wait for a GUI program, so the text may come after
+//   its next prompt. Wine attaches a GUI program to the console of the
+//   one that started it, so AttachConsole refuses; and started with
+//   its output closed, it gets a handle that cannot be written.
+// - No exception may cross a window procedure (the 32-bit program
+//   unwinds with DWARF tables, which cannot pass user32's frames):
+//   procedures record what must end the program, and the loop acts
+//   on it once DispatchMessage has returned.
+// - Wine without a window manager unmaps a closed window only after
+//   2 s, waiting for WM_STATE; with one it goes at once.
 
 // The window on the Win32 API: a fixed-size top-level window whose client area
 // holds the picture area, a child window that keeps the keyboard focus and
@@ -74,8 +73,7 @@
 #include <unordered_map>
 
 #include "platform/native_window.h"
-#include "platform/pending_input.h"
-#include "platform/presentation_pacer.h"
+#include "platform/paced_window.h"
 #include "platform/win32/pause_timer.h"
 #include "platform/win32/wic_decoder.h"
 #include "platform/win32/win32_text.h"
@@ -90,7 +88,6 @@ constexpr WORD kIconResource = 1;
 // A caption with the system menu and a minimize box; no sizing border, no maximize box.
 constexpr DWORD kMainWindowStyle =
     WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
-constexpr int kFallbackRefreshRate = 60;
 // Windows marks a window "not responding" when its thread has not looked at its
 // messages for five seconds; a pause looks at least this often, however long it is.
 constexpr DWORD kLongestLookAwayMs = 1000;
@@ -121,17 +118,17 @@ void registerClass(const wchar_t* name, WNDPROC procedure, UINT style, HBRUSH ba
   }
 }
 
-int refreshRateOf(HWND window) {
+double refreshRateOf(HWND window) {
   MONITORINFOEXW monitor{};
   monitor.cbSize = sizeof monitor;
   DEVMODEW mode{};
   mode.dmSize = sizeof mode;
-  int rate = kFallbackRefreshRate;
+  double rate = kFallbackRefreshRate;
   // A frequency of 0 or 1 stands for the hardware's default.
   if (GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor) &&
       EnumDisplaySettingsW(monitor.szDevice, ENUM_CURRENT_SETTINGS, &mode) &&
       mode.dmDisplayFrequency > 1) {
-    rate = static_cast<int>(mode.dmDisplayFrequency);
+    rate = mode.dmDisplayFrequency;
   }
   return rate;
 }
@@ -159,17 +156,19 @@ Self* ownerOf(HWND window, UINT message, LPARAM lParam) {
   return reinterpret_cast<Self*>(GetWindowLongPtrW(window, GWLP_USERDATA));
 }
 
-class Win32Window final : public Window {
+class Win32Window final : public PacedWindow {
  public:
   Win32Window(const WindowLayout& layout, const Clock& clock);
 
-  void activate(EventHandlers& handlers) override;
-  void showPicture(const EncodedPicture& picture) override;
-  void processPendingEvents() override;
-  void pauseUntil(Clock::TimePoint deadline) override;
-  [[noreturn]] void quit() override;
-
  private:
+  // Empties the thread's message queue: the picture area's input is kept for
+  // the handlers, everything else is dispatched at once.
+  void takeArrivedEvents() override;
+  void waitForEvents(Clock::TimePoint deadline) override;
+  // UpdateWindow has painted the window before the constructor returns.
+  bool firstPainted() const override { return true; }
+  void present(const EncodedPicture& picture) override;
+
   static LRESULT CALLBACK mainWindowProcedure(HWND window, UINT message, WPARAM wParam,
                                               LPARAM lParam) noexcept;
   static LRESULT CALLBACK pictureAreaProcedure(HWND window, UINT message, WPARAM wParam,
@@ -184,30 +183,19 @@ class Win32Window final : public Window {
   // Draws the shown picture; there is one once showPicture has run.
   void draw(HDC context);
   void paint(HWND area);
-  // Waits until `deadline`, taking every message that arrives meanwhile.
-  void waitTakingMessages(Clock::TimePoint deadline);
-  // Empties the thread's message queue: the picture area's input is kept for
-  // the handlers, everything else is dispatched at once.
-  void takeMessages();
   // Keeps a message that is input for the handlers; false if it is none.
   bool keepInput(const MSG& message);
   void dispatch(const MSG& message);
   void actOnWindowProcedures();
 
-  const Clock& clock_;
   const int clientWidth_;
   const int clientHeight_;
   WicDecoder decoder_;
   PauseTimer timer_;
-  PresentationPacer pacer_{kFallbackRefreshRate};
-  EventHandlers* handlers_ = nullptr;
   // Decoding takes WIC 12 to 20 ms a frame under Wine, too long to repeat at the
   // display's rate; kept decoded, the 24 frames take 57 MB.
   std::unordered_map<const EncodedPicture*, DecodedPicture> decoded_;
-  const EncodedPicture* shown_ = nullptr;
   const DecodedPicture* shownPixels_ = nullptr;
-  // Taken from the queue, waiting for the next event pass.
-  PendingInputQueue input_;
   bool leftPressedInside_ = false;
   std::optional<POINT> lastPointer_;
   // Set by the main window's procedure, acted on once it has returned.
@@ -218,7 +206,7 @@ class Win32Window final : public Window {
 };
 
 Win32Window::Win32Window(const WindowLayout& layout, const Clock& clock)
-    : clock_(clock), clientWidth_(layout.clientWidth), clientHeight_(layout.clientHeight) {
+    : PacedWindow(clock), clientWidth_(layout.clientWidth), clientHeight_(layout.clientHeight) {
   registerClass(kMainWindowClass, mainWindowProcedure, 0,
                 static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
   registerClass(kPictureAreaClass, pictureAreaProcedure, CS_DBLCLKS, nullptr);
@@ -241,7 +229,7 @@ Win32Window::Win32Window(const WindowLayout& layout, const Clock& clock)
   // Keys go to the handlers as typed, never to an input method's composition.
   ImmAssociateContextEx(pictureArea_, nullptr, 0);
   fitClientArea();
-  pacer_.setRefreshRate(refreshRateOf(mainWindow_.get()));
+  pacer().setRefreshRate(refreshRateOf(mainWindow_.get()));
 
   // A shortcut may ask for a maximized window: the fixed size keeps it whole,
   // and it is put back to normal so that it can be moved.
@@ -254,45 +242,18 @@ Win32Window::Win32Window(const WindowLayout& layout, const Clock& clock)
   actOnWindowProcedures();
 }
 
-void Win32Window::activate(EventHandlers& handlers) {
-  handlers_ = &handlers;
-  handlers.onActivated();
-}
-
-void Win32Window::showPicture(const EncodedPicture& picture) {
-  const auto now = clock_.now();
-  if (const auto turn = pacer_.takeTurn(now); now < turn) {
-    waitTakingMessages(turn);
-  }
-  if (&picture == shown_) {
-    return;
-  }
+void Win32Window::present(const EncodedPicture& picture) {
   auto found = decoded_.find(&picture);
   if (found == decoded_.end()) {
     found = decoded_.emplace(&picture, decoder_.decode(picture)).first;
   }
   shownPixels_ = &found->second;
-  shown_ = &picture;
   HDC context = GetDC(pictureArea_);
   if (context == nullptr) {
     throw PlatformError("cannot draw " + std::string(picture.name));
   }
   draw(context);
   ReleaseDC(pictureArea_, context);
-}
-
-void Win32Window::processPendingEvents() {
-  // What the pause kept comes first, as it arrived first.
-  takeMessages();
-  input_.handOver(*handlers_);
-}
-
-void Win32Window::pauseUntil(Clock::TimePoint deadline) {
-  waitTakingMessages(deadline);
-}
-
-void Win32Window::quit() {
-  throw QuitRequested{};
 }
 
 std::optional<SIZE> Win32Window::fittedWindowSize() const {
@@ -348,24 +309,18 @@ void Win32Window::paint(HWND area) {
   EndPaint(area, &painting);
 }
 
-void Win32Window::waitTakingMessages(Clock::TimePoint deadline) {
-  timer_.start(deadline - clock_.now());
+void Win32Window::waitForEvents(Clock::TimePoint deadline) {
+  timer_.start(deadline - clock().now());
   const HANDLE timer = timer_.handle();
-  for (;;) {
-    takeMessages();
-    // The queue is empty now, so any message wakes the wait: the system keys
-    // (Alt+F4) are served at once, and nothing left queued makes it spin.
-    const DWORD woke = MsgWaitForMultipleObjectsEx(1, &timer, kLongestLookAwayMs, QS_ALLINPUT, 0);
-    if (woke == WAIT_OBJECT_0) {
-      return;
-    }
-    if (woke == WAIT_FAILED) {
-      throw PlatformError(describeFailure("cannot wait for the pause to end", GetLastError()));
-    }
+  // The queue is empty now, so any message wakes the wait: the system keys
+  // (Alt+F4) are served at once, and nothing left queued makes it spin.
+  const DWORD woke = MsgWaitForMultipleObjectsEx(1, &timer, kLongestLookAwayMs, QS_ALLINPUT, 0);
+  if (woke == WAIT_FAILED) {
+    throw PlatformError(describeFailure("cannot wait for the pause to end", GetLastError()));
   }
 }
 
-void Win32Window::takeMessages() {
+void Win32Window::takeArrivedEvents() {
   // Unfiltered, so that Windows takes each message as it does for any program:
   // a press activates the window, and a second press becomes a double-click.
   MSG message;
@@ -386,7 +341,7 @@ bool Win32Window::keepInput(const MSG& message) {
   const POINT at{GET_X_LPARAM(message.lParam), GET_Y_LPARAM(message.lParam)};
   switch (message.message) {
     case WM_CHAR:
-      input_.add({PendingInput::Kind::keyPress, static_cast<std::uint16_t>(message.wParam), 0, 0});
+      keep(PendingInput::keyPress(static_cast<std::uint16_t>(message.wParam)));
       return true;
     case WM_MOUSEMOVE:
       // Windows also reports a move when the pointer stays where it was and a
@@ -395,7 +350,7 @@ bool Win32Window::keepInput(const MSG& message) {
         return true;
       }
       lastPointer_ = at;
-      input_.add({PendingInput::Kind::pointerMove, 0, at.x, at.y});
+      keep(PendingInput::pointerMove(at.x, at.y));
       return true;
     case WM_LBUTTONDOWN:
       // Held by the area from the press to the release, so that moves outside
@@ -409,7 +364,7 @@ bool Win32Window::keepInput(const MSG& message) {
       // click, and this press's own release makes none.
       SetCapture(pictureArea_);
       leftPressedInside_ = false;
-      input_.add({PendingInput::Kind::doubleClick, 0, 0, 0});
+      keep(PendingInput::doubleClick());
       return true;
     case WM_LBUTTONUP: {
       const bool click = leftPressedInside_ && at.x >= 0 && at.y >= 0 && at.x < clientWidth_ &&
@@ -417,7 +372,7 @@ bool Win32Window::keepInput(const MSG& message) {
       leftPressedInside_ = false;
       ReleaseCapture();
       if (click) {
-        input_.add({PendingInput::Kind::click, 0, 0, 0});
+        keep(PendingInput::click());
       }
       return true;
     }

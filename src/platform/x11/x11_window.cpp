@@ -1,45 +1,45 @@
-// Platform quirks this backend works around, newest last:
-// 2026-12-13 Characters come from XLookupString on the key press, never from
-//            keysyms: "+" is Shift+"=" on a US keyboard, and the keypad's keys
-//            have keysyms of their own that type the same characters. Esc
-//            types character 27 that way too. XLookupString writes Latin-1
-//            only, so a keysym that stands for a Unicode character is taken
-//            from its code.
-// 2026-12-13 X has no double-click: a second press of the left button within
-//            500 ms and 4 pixels of the first is one.
-// 2026-12-13 Pointer moves are never merged: every MotionNotify is a move.
-// 2026-12-13 While a button is held the server grabs the pointer for the
-//            window that took the press, so moves outside it still arrive,
-//            in its coordinates: negative above or left of it.
-// 2026-12-13 The close button and the window manager's ping arrive as
-//            WM_PROTOCOLS client messages; a ping goes back to the root.
-// 2026-12-13 Xlib's own error handlers print several lines, or exit in the
-//            middle of a request; ours print one line and end the program.
-// 2026-12-13 MIT-SHM works only when the server can map our memory: a server
-//            on this machine that offers the extension and accepts the
-//            segment. Anywhere else the picture goes through the connection.
-// 2026-12-13 The server may still be reading a shared image after
-//            XShmPutImage returns; the next picture is decoded into it only
-//            after a round trip.
-// 2026-12-13 Without a window manager nobody gives the window the keyboard
-//            focus, so it takes the focus once it is first painted.
-// 2026-12-13 The window has no background, so the server does not clear an
-//            exposed part before the picture is put there again.
-// 2026-12-13 Task bars, window switchers and title bars read the window's
-//            icon from _NET_WM_ICON, as ARGB values in 32-bit properties,
-//            which Xlib passes as longs; without it they show a generic one.
-// 2026-12-13 Without MIT-SHM Xlib splits a picture this large into several
-//            PutImage requests, and the screen may show the window between
-//            them: the picture goes into a pixmap first and reaches the
-//            window in one CopyArea, and exposed parts are copied from there.
-// 2026-12-13 XOpenDisplay says only that it cannot open display "" when
-//            DISPLAY is unset or empty; we say that DISPLAY is not set.
-// 2026-12-13 A reparenting window manager (weston's, under XWayland) may map
-//            the window inside a frame it maps later: what is put before that
-//            is lost, and the first Expose can come after the next picture is
-//            due. The first picture waits for the window's first paint and
-//            stays up a display refresh from then. Otherwise MIT-SHM and
-//            XRandR work under XWayland as on a local X server.
+// Platform quirks this backend respects:
+// - Characters come from XLookupString on the key press, never from
+//   keysyms: "+" is Shift+"=" on a US keyboard, and the keypad's keys
+//   have keysyms of their own that type the same characters. Esc
+//   types character 27 that way too. XLookupString writes Latin-1
+//   only, so a keysym that stands for a Unicode character is taken
+//   from its code.
+// - X has no double-click: a second press of the left button within
+//   500 ms and 4 pixels of the first is one.
+// - Pointer moves are never merged: every MotionNotify is a move.
+// - While a button is held the server grabs the pointer for the
+//   window that took the press, so moves outside it still arrive,
+//   in its coordinates: negative above or left of it.
+// - The close button and the window manager's ping arrive as
+//   WM_PROTOCOLS client messages; a ping goes back to the root.
+// - Xlib's own error handlers print several lines, or exit in the
+//   middle of a request; ours print one line and end the program.
+// - MIT-SHM works only when the server can map our memory: a server
+//   on this machine that offers the extension and accepts the
+//   segment. Anywhere else the picture goes through the connection.
+// - The server may still be reading a shared image after
+//   XShmPutImage returns; the next picture is decoded into it only
+//   after a round trip.
+// - Without a window manager nobody gives the window the keyboard
+//   focus, so it takes the focus once it is first painted.
+// - The window has no background, so the server does not clear an
+//   exposed part before the picture is put there again.
+// - Task bars, window switchers and title bars read the window's
+//   icon from _NET_WM_ICON, as ARGB values in 32-bit properties,
+//   which Xlib passes as longs; without it they show a generic one.
+// - Without MIT-SHM Xlib splits a picture this large into several
+//   PutImage requests, and the screen may show the window between
+//   them: the picture goes into a pixmap first and reaches the
+//   window in one CopyArea, and exposed parts are copied from there.
+// - XOpenDisplay says only that it cannot open display "" when
+//   DISPLAY is unset or empty; we say that DISPLAY is not set.
+// - A reparenting window manager (weston's, under XWayland) may map
+//   the window inside a frame it maps later: what is put before that
+//   is lost, and the first Expose can come after the next picture is
+//   due. The first picture waits for the window's first paint and
+//   stays up a display refresh from then. Otherwise MIT-SHM and
+//   XRandR work under XWayland as on a local X server.
 #include "platform/x11/x11_window.h"
 
 #include <X11/Xatom.h>
@@ -55,10 +55,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/double_click.h"
+#include "platform/click_tracker.h"
 #include "platform/jpeg_decoder.h"
-#include "platform/pending_input.h"
-#include "platform/presentation_pacer.h"
 #include "platform/x11/display_connection.h"
 #include "platform/x11/key_character.h"
 #include "platform/x11/picture_image.h"
@@ -68,7 +66,6 @@
 namespace morvane::platform::x11 {
 namespace {
 
-constexpr double kFallbackRefreshRate = 60;
 constexpr unsigned kLeftButton = Button1;
 constexpr long kEventMask = ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask |
                             PointerMotionMask | StructureNotifyMask;
@@ -100,8 +97,8 @@ bool sharedMemoryUsable(const DisplayConnection& connection) {
 }  // namespace
 
 struct X11Window::State {
-  State(const WindowLayout& layout, const Clock& timeSource)
-      : clock(timeSource),
+  State(X11Window& self, const WindowLayout& layout)
+      : owner(self),
         display(connection.get()),
         atoms(internAtoms(display)),
         clientWidth(layout.clientWidth),
@@ -192,10 +189,6 @@ struct X11Window::State {
                     static_cast<int>(icon.size()));
   }
 
-  bool inside(int x, int y) const {
-    return x >= 0 && y >= 0 && x < clientWidth && y < clientHeight;
-  }
-
   void present(const EncodedPicture& picture) {
     const PictureSize size = decoder.sizeOf(picture);
     if (!image || image->size() != size) {
@@ -221,26 +214,20 @@ struct X11Window::State {
     }
   }
 
-  // Waits, serving the window system, until `deadline`. Wakes only for the
-  // server's events and the deadline.
-  void serveUntil(Clock::TimePoint deadline) {
-    for (;;) {
-      takeArrivedEvents();
-      const auto left = deadline - clock.now();
-      if (left <= Clock::Duration::zero()) {
-        return;
-      }
-      // Repaints and answers made above must not wait in Xlib's buffer.
-      XFlush(display);
-      const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
-      const timespec timeout{
-          static_cast<time_t>(seconds.count()),
-          static_cast<long>(
-              std::chrono::duration_cast<std::chrono::nanoseconds>(left - seconds).count())};
-      pollfd connectionReadable{ConnectionNumber(display), POLLIN, 0};
-      if (ppoll(&connectionReadable, 1, &timeout, nullptr) < 0 && errno != EINTR) {
-        throw PlatformError("cannot wait for the display: " + std::string(strerror(errno)));
-      }
+  // Waits until `deadline` or the server's next event.
+  void waitForEvents(Clock::TimePoint deadline) {
+    // Repaints and answers made since the last wait must not wait in Xlib's buffer.
+    XFlush(display);
+    const auto left = std::max(deadline - owner.clock().now(), Clock::Duration::zero());
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
+    const timespec timeout{
+        static_cast<time_t>(seconds.count()),
+        static_cast<long>(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(left - seconds).count())};
+    pollfd connectionReadable{ConnectionNumber(display), POLLIN, 0};
+    const timespec* limit = deadline == Clock::TimePoint::max() ? nullptr : &timeout;
+    if (ppoll(&connectionReadable, 1, limit, nullptr) < 0 && errno != EINTR) {
+      throw PlatformError("cannot wait for the display: " + std::string(strerror(errno)));
     }
   }
 
@@ -284,20 +271,10 @@ struct X11Window::State {
         takeButtonRelease(event.xbutton);
         break;
       case MotionNotify:
-        input.add({PendingInput::Kind::pointerMove, 0, event.xmotion.x, event.xmotion.y});
+        owner.keep(PendingInput::pointerMove(event.xmotion.x, event.xmotion.y));
         break;
       default:
         break;
-    }
-  }
-
-  // Serves the window system until the window is first painted, however long
-  // the window manager takes to show it.
-  void serveUntilFirstPainted() {
-    while (!settledIn) {
-      XEvent event;
-      XNextEvent(display, &event);
-      take(event);
     }
   }
 
@@ -307,9 +284,9 @@ struct X11Window::State {
     settledIn = true;
     // Refused if a window manager has unmapped the window meanwhile; it gives the focus then.
     refusesAny(display, [this] { XSetInputFocus(display, window, RevertToParent, CurrentTime); });
-    pacer.setRefreshRate(refreshRateAt(display, 0, 0).value_or(kFallbackRefreshRate));
+    owner.pacer().setRefreshRate(refreshRateAt(display, 0, 0).value_or(kFallbackRefreshRate));
     // The first picture stays up for a refresh from when it is seen.
-    pacer.holdFrom(clock.now());
+    owner.pacer().holdFrom(owner.clock().now());
   }
 
   void takeProtocolMessage(XClientMessageEvent& message) {
@@ -335,7 +312,7 @@ struct X11Window::State {
     const auto character =
         typedCharacter(std::string_view(typed, static_cast<std::size_t>(length)), keysym);
     if (character) {
-      input.add({PendingInput::Kind::keyPress, *character, 0, 0});
+      owner.keep(PendingInput::keyPress(*character));
     }
   }
 
@@ -343,28 +320,22 @@ struct X11Window::State {
     if (button.button != kLeftButton) {
       return;
     }
-    if (doubleClicks.isSecondPress(static_cast<std::uint32_t>(button.time), button.x, button.y)) {
-      // Its first press and release have already made a click.
-      input.add({PendingInput::Kind::doubleClick, 0, 0, 0});
-      releaseEndsDoubleClick = true;
-      return;
+    if (const auto click =
+            clicks.press(static_cast<std::uint32_t>(button.time), button.x, button.y)) {
+      owner.keep(*click);
     }
-    leftPressedInside = inside(button.x, button.y);
   }
 
   void takeButtonRelease(const XButtonEvent& button) {
     if (button.button != kLeftButton) {
       return;
     }
-    const bool click = !releaseEndsDoubleClick && leftPressedInside && inside(button.x, button.y);
-    releaseEndsDoubleClick = false;
-    leftPressedInside = false;
-    if (click) {
-      input.add({PendingInput::Kind::click, 0, 0, 0});
+    if (const auto click = clicks.release(button.x, button.y)) {
+      owner.keep(*click);
     }
   }
 
-  const Clock& clock;
+  X11Window& owner;
   DisplayConnection connection;
   Display* display;
   Atoms atoms;
@@ -373,57 +344,32 @@ struct X11Window::State {
   bool shareMemory;
   ::Window window = None;
   GC gc = nullptr;
-  PresentationPacer pacer{kFallbackRefreshRate};
   JpegDecoder decoder;
   std::unique_ptr<PictureImage> image;
-  const EncodedPicture* shown = nullptr;
   bool viewable = false;
   bool settledIn = false;
-  EventHandlers* handlers = nullptr;
-  PendingInputQueue input;
-  DoubleClickTimer doubleClicks;
-  bool leftPressedInside = false;
-  bool releaseEndsDoubleClick = false;
+  ClickTracker clicks{clientWidth, clientHeight};
 };
 
 X11Window::X11Window(const WindowLayout& layout, const Clock& clock)
-    : state_(std::make_unique<State>(layout, clock)) {}
+    : PacedWindow(clock), state_(std::make_unique<State>(*this, layout)) {}
 
 X11Window::~X11Window() = default;
 
-void X11Window::activate(EventHandlers& handlers) {
-  state_->handlers = &handlers;
-  handlers.onActivated();
+void X11Window::takeArrivedEvents() {
+  state_->takeArrivedEvents();
 }
 
-void X11Window::showPicture(const EncodedPicture& picture) {
-  State& s = *state_;
-  if (!s.settledIn && s.shown != nullptr && &picture != s.shown) {
-    s.serveUntilFirstPainted();
-  }
-  const auto now = s.clock.now();
-  if (const auto turn = s.pacer.takeTurn(now); now < turn) {
-    s.serveUntil(turn);
-  }
-  if (&picture == s.shown) {
-    return;
-  }
-  s.present(picture);
-  s.shown = &picture;
+void X11Window::waitForEvents(Clock::TimePoint deadline) {
+  state_->waitForEvents(deadline);
 }
 
-void X11Window::processPendingEvents() {
-  State& s = *state_;
-  s.takeArrivedEvents();
-  s.input.handOver(*s.handlers);
+bool X11Window::firstPainted() const {
+  return state_->settledIn;
 }
 
-void X11Window::pauseUntil(Clock::TimePoint deadline) {
-  state_->serveUntil(deadline);
-}
-
-void X11Window::quit() {
-  throw QuitRequested{};
+void X11Window::present(const EncodedPicture& picture) {
+  state_->present(picture);
 }
 
 }  // namespace morvane::platform::x11

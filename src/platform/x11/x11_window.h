@@ -4,7 +4,7 @@
 
 #include "platform/clock.h"
 #include "platform/native_window.h"
-#include "platform/window.h"
+#include "platform/paced_window.h"
 
 namespace morvane::platform::x11 {
 
@@ -12,20 +12,19 @@ namespace morvane::platform::x11 {
 // picture from its top-left corner and hands key presses, clicks and pointer
 // moves to the handlers in the event passes. Opens and maps the window on
 // construction; throws PlatformError when there is no display or no window.
-class X11Window final : public Window {
+class X11Window final : public PacedWindow {
  public:
   X11Window(const WindowLayout& layout, const Clock& clock);
   ~X11Window() override;
   X11Window(const X11Window&) = delete;
   X11Window& operator=(const X11Window&) = delete;
 
-  void activate(EventHandlers& handlers) override;
-  void showPicture(const EncodedPicture& picture) override;
-  void processPendingEvents() override;
-  void pauseUntil(Clock::TimePoint deadline) override;
-  [[noreturn]] void quit() override;
-
  private:
+  void takeArrivedEvents() override;
+  void waitForEvents(Clock::TimePoint deadline) override;
+  bool firstPainted() const override;
+  void present(const EncodedPicture& picture) override;
+
   struct State;
   std::unique_ptr<State> state_;
 };

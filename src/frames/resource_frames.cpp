@@ -3,8 +3,9 @@
 #include <cstdio>
 #include <string>
 
+#include "frames/frame_bytes.h"
+#include "frames/frame_names.h"
 #include "platform/window.h"
-#include "ui/frame_bytes.h"
 
 namespace morvane::ui {
 
@@ -17,9 +18,8 @@ std::span<const unsigned char> embeddedFrameBytes(int index) {
   HGLOBAL loaded = found != nullptr ? LoadResource(nullptr, found) : nullptr;
   const void* bytes = loaded != nullptr ? LockResource(loaded) : nullptr;
   if (bytes == nullptr) {
-    char frame[16];
-    std::snprintf(frame, sizeof frame, "frame%02d", index);
-    throw platform::PlatformError(std::string(frame) + " is missing from the program");
+    throw platform::PlatformError(std::string(kFrameNames[static_cast<std::size_t>(index)]) +
+                                  " is missing from the program");
   }
   return {static_cast<const unsigned char*>(bytes), SizeofResource(nullptr, found)};
 }

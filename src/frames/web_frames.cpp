@@ -1,4 +1,4 @@
-#include "ui/frame_bytes.h"
+#include "frames/frame_bytes.h"
 
 namespace morvane::ui {
 

@@ -1,5 +1,5 @@
 #include "core/motion_state.h"
-#include "ui/frame_bytes.h"
+#include "frames/frame_bytes.h"
 
 namespace {
 
@@ -10,7 +10,7 @@ struct EmbeddedBytes {
 
 }  // namespace
 
-// Laid out by the generated embedded_frames.S, which includes the JPEG files.
+// Laid out by the generated elf_frames.S, which includes the JPEG files.
 extern "C" const EmbeddedBytes morvane_embedded_frames[morvane::kFrameCount];
 
 namespace morvane::ui {

@@ -91,10 +91,11 @@ web:
 	  -DMORVANE_WEB_PAGE_DIR=$(CURDIR)/build-web $(WEB_CMAKE_FLAGS)
 	$(WEB_ENV) cmake --build build-emscripten -j $(JOBS)
 
-# Serves the page on this machine only; a browser can load WebAssembly from a server, not a file.
+# Serves the page on this machine only, compressed as a real host serves it; a browser can load
+# WebAssembly from a server, not a file.
 run-web: web
 	@echo "Morvane in the browser: http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C stops the server)"
-	python3 -m http.server --bind 127.0.0.1 --directory build-web $(WEB_PORT)
+	python3 tools/web/static_host.py build-web $(WEB_PORT)
 
 bench:
 	bench/run.sh

@@ -17,7 +17,7 @@ for file in "$tmp"/*; do
     fail "assets/icons/$(basename "$file") is not what tools/icons/make-icons.sh makes"
 done
 
-for size in "${sizes[@]}"; do
+for size in "${sizes[@]}" 192 512; do
   [ "$(identify -format '%m %wx%h' "$source/assets/icons/morvane-$size.png")" = "PNG ${size}x$size" ] ||
     fail "morvane-$size.png is $(identify -format '%m %wx%h' "$source/assets/icons/morvane-$size.png")"
 done
@@ -25,5 +25,8 @@ in_ico=$(identify -format '%wx%h ' "$source/assets/icons/morvane.ico")
 wanted=$(for size in "${sizes[@]}"; do printf '%sx%s ' "$size" "$size"; done)
 [ "$in_ico" = "$wanted" ] || fail "morvane.ico holds $in_ico, not $wanted"
 
+[ "$(identify -format '%m %wx%h' "$source/assets/icons/morvane-maskable-512.png")" = "PNG 512x512" ] ||
+  fail "morvane-maskable-512.png is not a 512 pixel PNG"
+
 finish
-echo "icons: ${sizes[*]} pixels and the .ico, as the tool makes them"
+echo "icons: ${sizes[*]} 192 512 pixels, the maskable one and the .ico, as the tool makes them"

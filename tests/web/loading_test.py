@@ -75,6 +75,32 @@ class LoadingTest(SessionTest):
         self.assertEqual(self.page.status()['state'], 'running')
         self.assertTrue(self.page.script('return document.getElementById("notice").hidden'))
 
+    def test_frame_0_is_on_screen_before_the_program_arrives(self):
+        self.addCleanup(self.page.server.release)
+        # The program held back: a script held back would hold the page's load, and with it
+        # the browser's navigation, too.
+        program = next(name for name in os.listdir(self.page.server.page_dir)
+                       if re.fullmatch(FILES['the program'], name))
+        self.page.server.hold = (program, 0)
+        self.page.mouse().move_to(0, 0).perform()
+        self.page.browser.navigate(self.page.server.url)
+        # Frame 0 in the picture's place, at its size, with the loading notice below it.
+        shown = ('const img = document.getElementById("first-picture");'
+                 ' const picture = document.getElementById("picture").getBoundingClientRect();'
+                 ' const box = img && img.getBoundingClientRect();'
+                 ' return Boolean(img && img.complete && img.naturalWidth === 1024 &&'
+                 '  Math.abs(box.left - picture.left) < 1 && Math.abs(box.top - picture.top) < 1 &&'
+                 '  Math.abs(box.width * 1018 / 1024 - picture.width) < 1 &&'
+                 '  document.getElementById("loading").classList.contains("over-picture"))')
+        self.page.wait_for(lambda: self.page.script(shown), 'frame 0 on screen')
+        self.assertEqual(self.page.status()['state'], 'loading', 'the program arrived meanwhile')
+        self.assertEqual(self.page.drawings(), [], 'the canvas covers frame 0 before the program')
+        self.page.server.release()
+        self.page.wait_for_drawing_of(1)
+        self.assertEqual([frame for _, frame in self.page.drawings()][:2], [0, 1])
+        self.assertFalse(self.page.script('return document.getElementById("first-picture")'),
+                         'frame 0\'s picture stays behind the canvas')
+
     def test_each_file_missing_or_unfit_is_named_in_plain_words(self):
         names = os.listdir(self.page.server.page_dir)
         for what, pattern in FILES.items():
@@ -130,11 +156,10 @@ class LoadingTest(SessionTest):
 
     def test_opens_again_without_a_network_after_one_visit(self):
         self.expect_playing()
-        # Every file but the service worker itself, index.html as the folder.
-        files = len(os.listdir(self.page.server.page_dir)) - 1
+        # A service worker becomes active once it has kept every file it lists.
         self.page.wait_for(lambda: self.page.script(
-            'return caches.keys().then(async (names) => names.length === 1 &&'
-            f' (await (await caches.open(names[0])).keys()).length === {files})'),
+            'return navigator.serviceWorker.getRegistration().then('
+            '(registration) => Boolean(registration && registration.active))'),
             'the page to be kept for offline use')
         self.page.server.refuse = True
         # The tests' watch comes from the server, gone now: the page's own account tells.

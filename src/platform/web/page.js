@@ -41,7 +41,6 @@
     firstPicture: script.dataset.firstPicture,
     otherPictures: script.dataset.otherPictures,
   };
-  const wasmSize = Number(script.dataset.programWasmSize);
   const pictureSizes = script.dataset.pictureSizes.split(' ').map(Number);
   // What the page shares with the program, written into index.html from the
   // program's own source when the page is built: the pictures' names, frame 0
@@ -56,6 +55,7 @@
   const ownScripts = [script.src, new URL(files.program, document.baseURI).href];
 
   const canvas = document.getElementById('picture');
+  const firstPicture = document.getElementById('first-picture');
   const loading = document.getElementById('loading');
   const notice = document.getElementById('notice');
   const context = canvas.getContext('2d', {alpha: false});
@@ -305,21 +305,41 @@
   });
 
   // ---------------------------------------------------------------- pictures
-  // Frame 0 alone, fetched with the program; the other 23 in one file, fetched
-  // once the program and frame 0 are in, so that on a slow link they do not
-  // share it with what the first picture needs. Each is taken as soon as its
-  // bytes are in and decoded at once, off the page's thread, and kept decoded:
-  // drawing a kept picture costs a copy, decoding it again a great deal more.
+  // Frame 0 comes with the page, whose <img> shows it until the program draws;
+  // the program is asked for once it is in, and the other 23 pictures, in one
+  // file, once the program is in too, so that on a slow link nothing shares it
+  // with what comes before. Each is taken as soon as its bytes are in and
+  // decoded at once, off the page's thread, and kept decoded: drawing a kept
+  // picture costs a copy, decoding it again a great deal more.
   const arrivals = pictureSizes.map(() => {
     let arrive;
     const arrived = new Promise((resolve) => { arrive = resolve; });
     return {arrived, arrive};
   });
   const decoded = arrivals.map(({arrived}, index) => arrived.then(
-      (bytes) => createImageBitmap(new Blob([bytes], {type: 'image/jpeg'})).catch(() => {
+      (source) => createImageBitmap(source).catch(() => {
         failWith(kSay.damaged(frameNames[index]));
       })));
-  let firstPictureBytesIn = 0;
+
+  // Frame 0 once the <img> has it. One that did not come is fetched again to
+  // tell a missing file or a network gone from a damaged picture.
+  function takeFirstPicture() {
+    const shown = () => {
+      loading.classList.add('over-picture');
+      arrivals[0].arrive(firstPicture);
+    };
+    const unshown = () => fetchFile(files.firstPicture).then(
+        () => failWith(kSay.damaged(frameNames[0])), () => failWith(kSay.offline));
+    if (!firstPicture.complete) {
+      firstPicture.addEventListener('load', shown);
+      firstPicture.addEventListener('error', unshown);
+    } else if (firstPicture.naturalWidth > 0) {
+      shown();
+    } else {
+      unshown();
+    }
+    return arrivals[0].arrived;
+  }
 
   // Fetches the pictures `first` to `last` that the file `name` holds.
   async function fetchPictures(name, first, last) {
@@ -331,7 +351,8 @@
     let end = sizes[0];
     const takeArrived = () => {
       while (next < sizes.length && received >= end) {
-        arrivals[first + next].arrive(whole.subarray(end - sizes[next], end));
+        arrivals[first + next].arrive(
+            new Blob([whole.subarray(end - sizes[next], end)], {type: 'image/jpeg'}));
         end += sizes[++next] || 0;
       }
     };
@@ -343,10 +364,6 @@
       }
       whole.set(value.subarray(0, whole.length - received), received);
       received = Math.min(whole.length, received + value.length);
-      if (first === 0) {
-        firstPictureBytesIn = received;
-        showProgress();
-      }
       takeArrived();
     }
     if (next < sizes.length) {
@@ -355,17 +372,6 @@
   }
 
   // ----------------------------------------------------------------- loading
-  let programBytesIn = 0;
-
-  function showProgress() {
-    if (status.picture !== null || failure !== null) {
-      return;
-    }
-    const total = wasmSize + pictureSizes[0];
-    const done = programBytesIn + firstPictureBytesIn;
-    loading.textContent = `${kSay.loading} ${Math.floor(100 * done / total)} %`;
-  }
-
   // A file of the page, or the failure that says why it could not be had.
   async function fetchFile(name) {
     let response;
@@ -395,10 +401,7 @@
     const compiled = response.headers.get('Content-Type') === 'application/wasm'
         ? WebAssembly.compileStreaming(response)
         : response.arrayBuffer().then((bytes) => WebAssembly.compile(bytes));
-    const module = await compiled;
-    programBytesIn = wasmSize;
-    showProgress();
-    return module;
+    return compiled;
   }
 
   async function instantiateProgram(compiling, imports) {
@@ -486,6 +489,7 @@
         if (status.picture === null) {
           performance.mark('morvane-first-picture');
           loading.hidden = true;
+          firstPicture.remove();
           offerTheApp();
         }
         status.picture = name;
@@ -564,19 +568,20 @@
   } else {
     loading.textContent = kSay.loading;
     const offline = () => failWith(kSay.offline);
-    fetchPictures(files.firstPicture, 0, 0).catch(offline);
-    compiling = compileProgram();
-    compiling.catch(() => {});  // told when the program's script asks for it
-    // Started here rather than by index.html, so that a missing script is
-    // told of in every browser; index.html has it fetched already.
-    const program = document.createElement('script');
-    program.src = files.program;
-    program.addEventListener('error', () => failWith(kSay.missing(files.program)));
-    document.head.append(program);
+    takeFirstPicture().then(() => {
+      compiling = compileProgram();
+      compiling.catch(() => {});  // told when the program's script asks for it
+      // Started here rather than by index.html, so that a missing script is
+      // told of in every browser.
+      const program = document.createElement('script');
+      program.src = files.program;
+      program.addEventListener('error', () => failWith(kSay.missing(files.program)));
+      document.head.append(program);
+      // A program that does not compile is told of when its script asks for it.
+      compiling.then(
+          () => fetchPictures(files.otherPictures, 1, pictureSizes.length - 1).catch(offline),
+          () => {});
+    });
     Promise.all(decoded).then(measureRefresh);
-    // A program that does not compile is told of when its script asks for it.
-    Promise.all([compiling, arrivals[0].arrived]).then(
-        () => fetchPictures(files.otherPictures, 1, pictureSizes.length - 1).catch(offline),
-        () => {});
   }
 })();

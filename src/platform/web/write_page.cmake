@@ -3,9 +3,11 @@
 # service worker naming them. Files of an earlier build are removed.
 # Usage: cmake -D PAGE_DIR=... -D SOURCE_DIR=... -D PROGRAM_SOURCE_DIR=.../src
 #              -D PROGRAM=morvane.js -D WASM=morvane.wasm
-#              -D "PICTURES=frame00.jpg;..." -D "ICONS=morvane-16.png;..." -D VERSION=1.00
-#              -D TERSER=/usr/bin/terser -P write_page.cmake
-foreach(input PAGE_DIR SOURCE_DIR PROGRAM_SOURCE_DIR PROGRAM WASM PICTURES ICONS VERSION TERSER)
+#              -D "PICTURES=frame00.jpg;..." -D "ICONS=morvane-16.png;..."
+#              -D "SCREENSHOTS=wide.png;narrow.png" -D VERSION=1.00 -D TERSER=/usr/bin/terser
+#              -D GZIP=/usr/bin/gzip -D BROTLI=/usr/bin/brotli -P write_page.cmake
+foreach(input PAGE_DIR SOURCE_DIR PROGRAM_SOURCE_DIR PROGRAM WASM PICTURES ICONS SCREENSHOTS
+    VERSION TERSER GZIP BROTLI)
   if(NOT DEFINED ${input})
     message(FATAL_ERROR "write_page: ${input} is not given")
   endif()
@@ -53,11 +55,17 @@ file(REMOVE_RECURSE ${stage})
 file(MAKE_DIRECTORY ${stage})
 
 # Copies `source` into the page as stem.<hash>.extension and sets `variable` to that name.
-function(add_hashed variable source stem extension)
+function(add_hashed_only variable source stem extension)
   file(SHA256 ${source} hash)
   string(SUBSTRING ${hash} 0 12 hash)
   set(name ${stem}.${hash}.${extension})
   file(COPY_FILE ${source} ${stage}/${name})
+  set(${variable} ${name} PARENT_SCOPE)
+endfunction()
+
+# The same, for a file that the page keeps for offline use.
+function(add_hashed variable source stem extension)
+  add_hashed_only(name ${source} ${stem} ${extension})
   set(${variable} ${name} PARENT_SCOPE)
   set_property(GLOBAL APPEND PROPERTY page_files ${name})
 endfunction()
@@ -99,20 +107,53 @@ add_minified(PROGRAM_SCRIPT ${PROGRAM} morvane)
 add_hashed(PROGRAM_WASM ${WASM} morvane wasm)
 add_minified(PAGE_SCRIPT ${SOURCE_DIR}/page.js page)
 add_hashed(PAGE_STYLE ${SOURCE_DIR}/page.css page css)
-file(SIZE ${WASM} PROGRAM_WASM_SIZE)
 
-# The icons, as the manifest lists them for launchers and the page for its tab.
+# The icons, as the manifest lists them for launchers and the page for its tab. A maskable one
+# (morvane-maskable-<size>.png) is for launchers that cut icons to a shape of their own.
 set(MANIFEST_ICONS "")
 foreach(icon IN LISTS ICONS)
-  string(REGEX MATCH "([0-9]+)\\.png$" _ ${icon})
-  set(size ${CMAKE_MATCH_1})
-  add_hashed(icon_name ${icon} morvane-${size} png)
-  set(ICON_${size} ${icon_name})
+  string(REGEX MATCH "(maskable-)?([0-9]+)\\.png$" _ ${icon})
+  set(size ${CMAKE_MATCH_2})
+  # Only launchers take the maskable icon and those larger than the tab's or the desktop's, once,
+  # when the page is installed: they are not kept for offline use.
+  if(CMAKE_MATCH_1)
+    add_hashed_only(icon_name ${icon} morvane-maskable-${size} png)
+    set(purpose ", \"purpose\": \"maskable\"")
+  elseif(size GREATER 256)
+    add_hashed_only(icon_name ${icon} morvane-${size} png)
+    set(purpose "")
+  else()
+    add_hashed(icon_name ${icon} morvane-${size} png)
+    set(ICON_${size} ${icon_name})
+    set(purpose "")
+  endif()
   if(MANIFEST_ICONS)
     string(APPEND MANIFEST_ICONS ",\n")
   endif()
-  string(APPEND MANIFEST_ICONS
-    "    {\"src\": \"${icon_name}\", \"sizes\": \"${size}x${size}\", \"type\": \"image/png\"}")
+  string(APPEND MANIFEST_ICONS "    {\"src\": \"${icon_name}\", \"sizes\": \"${size}x${size}\", "
+    "\"type\": \"image/png\"${purpose}}")
+endforeach()
+
+# The pictures of the page that an install dialog shows, wide and narrow. Only that dialog asks
+# for them, so they are not kept for offline use.
+set(MANIFEST_SCREENSHOTS "")
+list(GET SCREENSHOTS 0 wide_screenshot)
+list(GET SCREENSHOTS 1 narrow_screenshot)
+foreach(form_factor wide narrow)
+  set(screenshot ${${form_factor}_screenshot})
+  add_hashed_only(screenshot_name ${screenshot} screenshot-${form_factor} png)
+  # A PNG's width and height are the two big-endian words at byte 16.
+  file(READ ${screenshot} size_words OFFSET 16 LIMIT 8 HEX)
+  string(SUBSTRING ${size_words} 0 8 width)
+  string(SUBSTRING ${size_words} 8 8 height)
+  math(EXPR width "0x${width}")
+  math(EXPR height "0x${height}")
+  if(MANIFEST_SCREENSHOTS)
+    string(APPEND MANIFEST_SCREENSHOTS ",\n")
+  endif()
+  string(APPEND MANIFEST_SCREENSHOTS "    {\"src\": \"${screenshot_name}\", "
+    "\"sizes\": \"${width}x${height}\", \"type\": \"image/png\", "
+    "\"form_factor\": \"${form_factor}\"}")
 endforeach()
 configure_file(${SOURCE_DIR}/manifest.webmanifest.in ${stage}/manifest.tmp @ONLY)
 add_hashed(MANIFEST ${stage}/manifest.tmp manifest webmanifest)
@@ -133,6 +174,16 @@ file(SHA256 ${stage}/index.html index_hash)
 string(SHA256 CACHE_VERSION "${page_files}${index_hash}")
 string(SUBSTRING ${CACHE_VERSION} 0 12 CACHE_VERSION)
 configure_file(${SOURCE_DIR}/service-worker.js.in ${stage}/service-worker.js @ONLY)
+
+# Beside every file that compresses, its gzip and Brotli forms, for a host to send to a browser
+# that takes them (the pictures are compressed already). Neither carries a name or a time.
+file(GLOB compressible LIST_DIRECTORIES false ${stage}/*.html ${stage}/*.js ${stage}/*.css
+  ${stage}/*.wasm ${stage}/*.webmanifest)
+foreach(file IN LISTS compressible)
+  execute_process(COMMAND ${GZIP} -9 -n -c ${file} OUTPUT_FILE ${file}.gz COMMAND_ERROR_IS_FATAL ANY)
+  execute_process(COMMAND ${BROTLI} -q 11 -c ${file} OUTPUT_FILE ${file}.br
+    COMMAND_ERROR_IS_FATAL ANY)
+endforeach()
 
 file(REMOVE_RECURSE ${PAGE_DIR})
 file(RENAME ${stage} ${PAGE_DIR})

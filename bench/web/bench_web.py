@@ -11,7 +11,6 @@ Usage: bench_web.py BUILD_WEB_DIR FRAMES_DIR SECTION_FILE
 """
 
 import datetime
-import gzip
 import json
 import os
 import pathlib
@@ -39,7 +38,7 @@ FIRST_PICTURE_LINKS = {
     "10 Mbit/s, 40 ms": ((40, 10_000_000 // 8), 7),
     "1.6 Mbit/s, 150 ms": ((150, 1_600_000 // 8), 7),
 }
-FIRST_PICTURE_TARGETS = {"local": 1.25, "10 Mbit/s, 40 ms": 1.5, "1.6 Mbit/s, 150 ms": 1.5}
+FIRST_PICTURE_TARGETS = {"local": 1.1, "10 Mbit/s, 40 ms": 1.25, "1.6 Mbit/s, 150 ms": 1.25}
 CPU_ROUNDS, CPU_WARM_UP_S, CPU_SECONDS = 3, 3, 10
 # From a new pace taking effect to its processor use being counted.
 CPU_SETTLE_S = 1
@@ -444,11 +443,14 @@ def measure_pace(frame_references, program_url):
 
 
 def sizes(build_web):
+    """Each file of the page as it is and as it travels to a browser that takes Brotli: the
+    build's .br form where it wrote one, the file itself otherwise."""
     rows = []
-    for path in sorted(p for p in build_web.rglob("*") if p.is_file()):
-        data = path.read_bytes()
-        rows.append((str(path.relative_to(build_web)), len(data),
-                     len(gzip.compress(data, compresslevel=9, mtime=0))))
+    for path in sorted(p for p in build_web.rglob("*")
+                       if p.is_file() and p.suffix not in (".br", ".gz")):
+        brotli = path.with_name(path.name + ".br")
+        rows.append((str(path.relative_to(build_web)), path.stat().st_size,
+                     (brotli if brotli.exists() else path).stat().st_size))
     return rows
 
 
@@ -478,7 +480,11 @@ def table(framed, floor_painted, cpu, resumptions, periods, refreshes, size_rows
         verdicts.append(f"first picture ({link}) {ratio:.2f}× the floor's, target ≤"
                         f" {target_ratio}×: {verdict(met)}")
         measure = f"First picture ({link}): start of the display frame that first holds it (ms)"
-        row(measure, "program", framed[link]["program"], target)
+        row(measure, "program (compressed)", framed[link]["program"], target)
+        uncompressed = statistics.median(ratio_per_round(framed[link]["program, uncompressed"],
+                                                         framed[link]["floor"]))
+        row(measure, "program, uncompressed", framed[link]["program, uncompressed"],
+            f"{uncompressed:.2f}× floor")
         row(measure, "floor (one `<img>`)", framed[link]["floor"])
         row(f"Picture on screen ({link}): first contentful paint (ms)", "floor (one `<img>`)",
             floor_painted[link])
@@ -546,7 +552,7 @@ def table(framed, floor_painted, cpu, resumptions, periods, refreshes, size_rows
         row(f"Pass period, k = {k} (ms)", "program", [period for period, _ in periods[k]],
             target, 3)
 
-    lines += ["", "| File in build-web/ | Bytes | gzip -9 (bytes) |", "| --- | ---: | ---: |"]
+    lines += ["", "| File in build-web/ | Bytes | On the wire, Brotli (bytes) |", "| --- | ---: | ---: |"]
     for name, raw, packed in size_rows:
         lines.append(f"| {name} | {raw:,} | {packed:,} |")
     lines.append(f"| all | {sum(r[1] for r in size_rows):,} | {sum(r[2] for r in size_rows):,} |")
@@ -585,7 +591,9 @@ def main():
         for frame in sorted(frames.glob("frame*.jpg")):
             (floor_dir / frame.name).write_bytes(frame.read_bytes())
         program_server, floor_server = LocalServer(build_web), LocalServer(floor_dir)
-        subjects = {"program": program_server.url, "floor": floor_server.url}
+        uncompressed_server = LocalServer(build_web, compressed=False)
+        subjects = {"program": program_server.url, "program, uncompressed": uncompressed_server.url,
+                    "floor": floor_server.url}
         cpu_subjects = {"idle floor": floor_server.url,
                         "drawing floor": floor_server.url + "drawing.html",
                         "program": program_server.url}
@@ -607,6 +615,7 @@ def main():
             periods, refreshes = measure_pace(frame_references, program_server.url)
         finally:
             program_server.close()
+            uncompressed_server.close()
             floor_server.close()
     text, verdicts, checks = table(framed, floor_painted, cpu, resumptions, periods, refreshes,
                                    sizes(build_web))

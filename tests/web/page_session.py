@@ -336,7 +336,7 @@ class PageSession:
 
     # ---------------------------------------------------------------- waiting
     # Generous: the machines these tests run on are shared, and only a failure waits this long.
-    def wait_for(self, condition, what, timeout=30):
+    def wait_for(self, condition, what, timeout=60):
         """Polls `condition` until it returns something true, and returns that."""
         deadline = time.monotonic() + timeout
         while True:
@@ -364,9 +364,13 @@ class PageSession:
 
     # --------------------------------------------------------------- drawings
     def drawings(self):
-        """Every drawing so far, in order."""
+        """Every drawing so far, in order. The page digests each after drawing it, and a slow
+        one may not have done so before it draws the next: the drawings made by now are
+        waited for, not those made meanwhile."""
+        count = self.script('return testWatch.drawings.length')
+
         def digested():
-            drawings = self.script('return testWatch.drawings.map((d) =>'
+            drawings = self.script(f'return testWatch.drawings.slice(0, {count}).map((d) =>'
                                    ' [d.time, d.frame, d.passes, d.digest])')
             return (drawings,) if all(drawing[3] for drawing in drawings) else None
         (drawings,) = self.wait_for(digested, 'the digests of the drawings')
@@ -382,7 +386,7 @@ class PageSession:
         drawings = self.drawings()
         return drawings[-1].frame if drawings else None
 
-    def wait_for_frame_other_than(self, frame, timeout=20):
+    def wait_for_frame_other_than(self, frame, timeout=60):
         def other():
             shown = self.frame_shown()
             return (shown,) if shown is not None and shown != frame else None
@@ -411,7 +415,7 @@ class PageSession:
         self.settle()
         return self.frame_shown()
 
-    def frames_drawn_once_settled(self, after_pass, timeout=30):
+    def frames_drawn_once_settled(self, after_pass, timeout=60):
         """The frames drawn after event pass `after_pass`, once there is one and the program
         has settled."""
         self.wait_for(lambda: self.frames_drawn(after_pass),
@@ -529,7 +533,7 @@ class PageSession:
                  ' testWatch.timers.length]')
         before = self.script(count)
         self.wait_for(lambda: self.status()['passes'] >= before[0] + passes,
-                      f'{passes} event passes', timeout=60)
+                      f'{passes} event passes')
         after = self.script(count)
         frames = self.script(f'return testWatch.frames.slice({before[2]}, {after[2]})')
         timers = self.script(f'return testWatch.timers.slice({before[3]}, {after[3]})'

@@ -60,7 +60,7 @@ class SessionTest(unittest.TestCase):
         steps one frame on from where Space found it, and stops. Returns that frame."""
         shown, passes = self.page.type(' ')
         self.page.move_pointer(0, 0)
-        self.assertEqual(self.page.frames_drawn_once_settled(passes, START_UP_PAUSE_S + 20),
+        self.assertEqual(self.page.frames_drawn_once_settled(passes, START_UP_PAUSE_S + 60),
                          [forward(shown)], f'Space at frame {shown}')
         return forward(shown)
 
@@ -142,7 +142,7 @@ class SessionTest(unittest.TestCase):
 class PageTest(SessionTest):
     def test_opens_with_the_caption_and_plays_from_frame_zero_exactly(self):
         self.page.wait_for(lambda: len(self.page.drawings()) >= 3, 'three drawings',
-                           timeout=START_UP_PAUSE_S + 30)
+                           timeout=START_UP_PAUSE_S + 60)
         drawings = self.page.drawings()
         frames = [d.frame for d in drawings]
         # Frame 0 first, then frame 1 for the start-up pause, then on: each pixel as decoded here.
@@ -175,7 +175,7 @@ class PageTest(SessionTest):
         self.assertEqual(self.page.script('return scrollY'), 0, 'Space scrolled the page')
 
         # Space stops the start-up run one frame on, at the end of the pause.
-        self.assertEqual(self.page.frames_drawn_once_settled(23, START_UP_PAUSE_S + 20), [2])
+        self.assertEqual(self.page.frames_drawn_once_settled(23, START_UP_PAUSE_S + 60), [2])
         self.assertGreaterEqual(self.page.drawings()[-1].time, START_UP_PAUSE_MS)
 
         # A key the page leaves to the browser does scroll it.
@@ -358,7 +358,7 @@ class TouchTest(SessionTest):
         shown = 1
         passes = self.press('Stop, or step forward')
         self.page.drag_finger([(500, 300), (0, 0)])
-        self.assertEqual(self.page.frames_drawn_once_settled(passes, START_UP_PAUSE_S + 20),
+        self.assertEqual(self.page.frames_drawn_once_settled(passes, START_UP_PAUSE_S + 60),
                          [forward(shown)])
         return forward(shown)
 

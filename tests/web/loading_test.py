@@ -164,8 +164,7 @@ class StartUpTest(SessionTest):
                 if quit == 'Esc':
                     self.page.type(Keys.ESCAPE)
                 else:
-                    self.page.mouse().move_to(*self.page.viewport_point(500, 300)).down().up() \
-                        .pause(0.15).down().up().perform()
+                    self.double_click_on_the_picture()
                 self.expect_ended(ENDED_TEXT)
                 self.assertLess(self.page.status()['passes'], 23)
                 self.page.server.release()

@@ -129,6 +129,19 @@ class SessionTest(unittest.TestCase):
                   'pace, net of what held the page up; passes; ms; display frames; late timers; '
                   f'display frame ms) of {watches}')
 
+    def double_click_on_the_picture(self):
+        """On a loaded machine the browser may take the second click long after the first, as a
+        click of its own: the page is then in scrub mode or back, and the double-click tried
+        again."""
+        for _ in range(3):
+            clicks = len(self.page.clicks_arrived())
+            self.page.mouse().move_to(*self.page.viewport_point(500, 300)).down().up().pause(
+                0.15).down().up().perform()
+            self.page.wait_for(lambda: len(self.page.clicks_arrived()) >= clicks + 2, 'clicks')
+            if self.page.clicks_arrived()[clicks:] == [1, 2]:
+                return
+        self.fail(f'the browser saw no double-click: clicks {self.page.clicks_arrived()}')
+
     def expect_ended(self, text):
         self.page.wait_for(lambda: self.page.status()['state'] in ('ended', 'failed'),
                            'the program to end')
@@ -262,17 +275,7 @@ class PointerTest(SessionTest):
         self.expect_running(+1, passes)
 
     def test_a_double_click_at_human_pace_ends_the_program(self):
-        # On a loaded machine the browser may take the second click long after the first, as a
-        # click of its own: the page is then in scrub mode or back, and the double-click tried
-        # again.
-        for _ in range(3):
-            clicks = len(self.page.clicks_arrived())
-            self.page.mouse().move_to(*self.page.viewport_point(500, 300)).down().up().pause(
-                0.15).down().up().perform()
-            self.page.wait_for(lambda: len(self.page.clicks_arrived()) >= clicks + 2, 'clicks')
-            if self.page.clicks_arrived()[clicks:] == [1, 2]:
-                break
-        self.assertEqual(self.page.clicks_arrived()[-2:], [1, 2], 'the browser saw no double-click')
+        self.double_click_on_the_picture()
         self.expect_ended(ENDED_TEXT)
         # The canvas keeps the last picture drawn.
         self.assertEqual(self.page.status()['picture'], f'frame{self.page.frame_shown():02d}')

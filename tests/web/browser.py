@@ -36,11 +36,13 @@ class Browser(abc.ABC):
     @abc.abstractmethod
     def set_viewport(self, width, height, pixel_ratio, touch):
         """A viewport of `width` x `height` CSS pixels of `pixel_ratio` device pixels each; with
-        `touch`, a phone's: a coarse pointer and a touch screen."""
+        `touch`, a phone's: a coarse pointer and a touch screen. Returns the viewport's width
+        and height, which a browser whose viewport is its window's may not make exactly as
+        asked. Raises Unsupported, changing nothing, where the browser cannot emulate it."""
 
     @abc.abstractmethod
     def reset_viewport(self):
-        """The viewport of the browser's own window again."""
+        """The viewport of the browser's own window again; returns as set_viewport does."""
 
     def read_without_scripts(self, url, selectors):
         """Opens `url` with JavaScript turned off; returns, for each CSS selector, the text of

@@ -18,6 +18,7 @@ class ChromiumBrowser(WebDriverBrowser):
     def __init__(self, window):
         require(CHROMIUM, 'chromium')
         require(CHROMEDRIVER, 'chromium-driver')
+        self._window = window
         self._profile = tempfile.mkdtemp(prefix='morvane-chromium-')
         options = webdriver.ChromeOptions()
         options.binary_location = CHROMIUM
@@ -37,10 +38,12 @@ class ChromiumBrowser(WebDriverBrowser):
             'width': width, 'height': height, 'deviceScaleFactor': pixel_ratio, 'mobile': touch})
         self.driver.execute_cdp_cmd('Emulation.setTouchEmulationEnabled',
                                     {'enabled': touch, 'maxTouchPoints': 5})
+        return width, height
 
     def reset_viewport(self):
         self.driver.execute_cdp_cmd('Emulation.clearDeviceMetricsOverride', {})
         self.driver.execute_cdp_cmd('Emulation.setTouchEmulationEnabled', {'enabled': False})
+        return self._window
 
     def read_without_scripts(self, url, selectors):
         self.driver.execute_cdp_cmd('Emulation.setScriptExecutionDisabled', {'value': True})

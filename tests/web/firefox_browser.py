@@ -107,9 +107,10 @@ class FirefoxBrowser(Browser):
         self._connection.command('browsingContext.setViewport', context=self._context,
                                  viewport={'width': width, 'height': height},
                                  devicePixelRatio=pixel_ratio)
+        return width, height
 
     def reset_viewport(self):
-        self.set_viewport(*self._window, 1, False)
+        return self.set_viewport(*self._window, 1, False)
 
     def close(self):
         self._stop()

@@ -64,14 +64,14 @@ class LoadingTest(SessionTest):
         self.expect_ended(sentence)
         self.assertEqual(self.page.status()['state'], 'failed')
         # Frame 0 may come before a failure that is not frame 0's; nothing after it may.
-        self.assertIn([frame for _, frame in self.page.drawings()], ([], [0]),
+        self.assertIn(self.page.frames_drawn(), ([], [0]),
                       'the program went on after the failure')
 
     def expect_playing(self):
         """Frame 0, then frame 1, each as decoded here, and no failure."""
         self.page.open()
         self.page.wait_for_drawing_of(1)
-        self.assertEqual([frame for _, frame in self.page.drawings()][:2], [0, 1])
+        self.assertEqual(self.page.frames_drawn()[:2], [0, 1])
         self.assertEqual(self.page.status()['state'], 'running')
         self.assertTrue(self.page.script('return document.getElementById("notice").hidden'))
 
@@ -189,13 +189,12 @@ class StartUpTest(SessionTest):
                 if quit == 'Esc':
                     self.page.type(Keys.ESCAPE)
                 else:
-                    self.page.mouse().move_to(*self.page.viewport_point(500, 300)).down().up() \
-                        .pause(0.15).down().up().perform()
+                    self.double_click_on_the_picture()
                 self.expect_ended(ENDED_TEXT)
                 self.assertLess(self.page.status()['passes'], 23)
                 self.page.server.release()
                 time.sleep(0.5)
-                self.assertEqual([frame for _, frame in self.page.drawings()], [0])
+                self.assertEqual(self.page.frames_drawn(), [0])
         self.page.forget_the_site()
 
 

@@ -4,6 +4,7 @@ engine chosen for the run (browser.py), and a watch on every picture the page dr
 A browser returns before it has delivered the input it is sent, so everything here waits for an
 effect: a drawing, a key reaching the page, an event pass of the program."""
 
+import collections
 import functools
 import hashlib
 import json
@@ -14,7 +15,7 @@ import time
 from PIL import Image
 from selenium.webdriver.common.keys import Keys
 
-from browser import launch
+from browser import Unsupported, launch
 from page_server import PageServer
 
 FRAME_COUNT = 24
@@ -29,20 +30,59 @@ CAPTION = 'Morvane                Use: SpaceBar + - / * mouse , .      ESC to Qu
 WATCH_ROWS = (180, 220, 260, 300, 340, 380)
 
 # Run ahead of the page's own scripts from a file the tests' server serves beside the page: a way
-# to add a script that every engine has, and that a strict Content-Security-Policy allows. Each
-# drawing on a canvas is followed by a digest of the watched rows of the canvas's pixels, kept in
-# drawing order with its time from navigation start. Each keydown that reaches the page is noted
-# before the page sees it, with the picture the program showed last and the count of its event
-# passes at that moment: no pass runs meanwhile. Each click is noted with the count of clicks in
-# a row the browser gives it, and each thing a Content-Security-Policy blocked with the rule that
-# blocked it.
+# to add a script that every engine has, and that a strict Content-Security-Policy allows. It keeps
+# a log that does not depend on how often a test reads it:
+# - each drawing on a canvas, in drawing order, with its time from navigation start, the time of
+#   the display frame it was drawn in, the count of the program's event passes then (the input a
+#   pass takes acts on the drawings of later counts only) and a digest of the watched rows of the
+#   canvas's pixels;
+# - the time of every display frame the browser gives the page;
+# - each of the page's timers, with when it was due and when it fired: a timer that fires late
+#   holds the page up, however right the page;
+# - each keydown that reaches the page, noted before the page sees it, with the picture the
+#   program showed last and the count of its event passes at that moment (no pass runs
+#   meanwhile), and likewise each pointer move, press and release;
+# - each click with the count of clicks in a row the browser gives it, and each thing a
+#   Content-Security-Policy blocked with the rule that blocked it.
 WATCH_SCRIPT = r"""
 (() => {
   const rows = %s;
   const drawings = [];
+  const frames = [];
+  const timers = [];
   const keys = [];
+  const pointer = [];
+  const clicks = [];
+  const violations = [];
+  const passes = () => (globalThis.morvane ? globalThis.morvane.passes : 0);
   const hex = (digest) =>
       Array.from(new Uint8Array(digest), (b) => b.toString(16).padStart(2, '0')).join('');
+
+  // The frame whose callbacks run now: the page draws from its callback, or from a promise its
+  // callback settles, before the next frame's.
+  let frameTime = null;
+  const requestAnimationFrame = globalThis.requestAnimationFrame;
+  globalThis.requestAnimationFrame = (callback) =>
+      requestAnimationFrame.call(globalThis, (time) => {
+        frameTime = time;
+        callback(time);
+      });
+  const look = (time) => {
+    frames.push(time);
+    globalThis.requestAnimationFrame(look);
+  };
+  globalThis.requestAnimationFrame(look);
+
+  const setTimeout = globalThis.setTimeout;
+  globalThis.setTimeout = (callback, delay = 0, ...args) => {
+    const timer = {due: performance.now() + delay, fired: null};
+    timers.push(timer);
+    return setTimeout.call(globalThis, () => {
+      timer.fired = performance.now();
+      callback(...args);
+    }, delay);
+  };
+
   let strip = null;
   const drawImage = CanvasRenderingContext2D.prototype.drawImage;
   CanvasRenderingContext2D.prototype.drawImage = function (...args) {
@@ -50,7 +90,7 @@ WATCH_SCRIPT = r"""
     if (this === strip) {
       return;
     }
-    const drawing = {time: performance.now(), digest: null};
+    const drawing = {time: performance.now(), frame: frameTime, passes: passes(), digest: null};
     drawings.push(drawing);
     const width = this.canvas.width;
     if (strip === null) {
@@ -65,15 +105,16 @@ WATCH_SCRIPT = r"""
     crypto.subtle.digest('SHA-256', pixels).then((digest) => { drawing.digest = hex(digest); });
   };
   addEventListener('keydown', () => {
-    keys.push({shown: globalThis.morvane.shown, passes: globalThis.morvane.passes});
+    keys.push({shown: globalThis.morvane.shown, passes: passes()});
   }, true);
-  const clicks = [];
+  for (const type of ['pointermove', 'pointerdown', 'pointerup']) {
+    addEventListener(type, () => { pointer.push({type, passes: passes()}); }, true);
+  }
   addEventListener('click', (event) => { clicks.push(event.detail); }, true);
-  const violations = [];
   addEventListener('securitypolicyviolation', (event) => {
     violations.push(`${event.violatedDirective} ${event.blockedURI}`);
   });
-  globalThis.testWatch = {drawings, keys, clicks, violations};
+  globalThis.testWatch = {drawings, frames, timers, keys, pointer, clicks, violations};
 })();
 """ % list(WATCH_ROWS)
 
@@ -139,6 +180,15 @@ def frame_digests():
     return digests
 
 
+# A drawing on the canvas: when (ms from navigation start), in the display frame of which time,
+# after how many event passes of the program, and which frame (None for a picture of none).
+Drawing = collections.namedtuple('Drawing', 'time display_frame passes frame')
+
+# What the page did over a while: the count of the program's event passes, the drawings, the
+# times of the display frames the browser gave it, and its timers that fired, each as (when it was
+# due, when it fired).
+PaceWatch = collections.namedtuple('PaceWatch', 'passes drawings frames timers')
+
 # Keys held down while type() types the others.
 MODIFIERS = (Keys.CONTROL, Keys.ALT, Keys.META, Keys.SHIFT)
 
@@ -182,38 +232,71 @@ class PageSession:
     def __init__(self, window=(1200, 1000), phone=False):
         self.server = PageServer(os.environ['MORVANE_WEB_BUILD_DIR'], WATCH_SCRIPT)
         self._window = window
+        self._phone = phone
+        self._browser = None
         try:
-            self.browser = launch(window)
+            self._launch()
         except BaseException:
-            self.server.close()
+            self.close()
             raise
-        if phone:
+
+    @property
+    def browser(self):
+        """The session's browser; a new one when the last has ended, as after a test that could
+        not have what it asked of it, so that one test's refusal ends no other's."""
+        if self._browser is None:
+            self._launch()
+        return self._browser
+
+    def _launch(self):
+        self._browser = launch(self._window)
+        if self._phone:
             try:
-                self.emulate_screen(390, 844, 3, touch=True)
+                self._browser.set_viewport(390, 844, 3, touch=True)
             except BaseException:
-                self.close()
+                self.end_the_browser()
                 raise
+
+    def end_the_browser(self):
+        browser, self._browser = self._browser, None
+        if browser is not None:
+            browser.close()
 
     def emulate_screen(self, width, height, pixel_ratio=1, touch=False):
         """A viewport of `width` x `height` CSS pixels; with `touch`, a phone's: a coarse
-        pointer, a touch screen, the mobile layout. Skips the test where the browser cannot."""
-        self.browser.set_viewport(width, height, pixel_ratio, touch)
+        pointer, a touch screen, the mobile layout. Returns the viewport's width and height,
+        which a browser whose viewport is its window's may not make exactly as asked. Skips the
+        test where the browser cannot; a browser that fails to is ended, and the next test
+        starts another."""
+        try:
+            return self.browser.set_viewport(width, height, pixel_ratio, touch)
+        except Unsupported:
+            raise
+        except BaseException:
+            self.end_the_browser()
+            raise
 
     def reset_screen(self):
-        """The browser window's own viewport again."""
-        self.browser.reset_viewport()
+        """The browser window's own viewport again, or a new browser."""
+        if self._browser is None:
+            return
+        try:
+            self._browser.reset_viewport()
+        except BaseException:
+            self.end_the_browser()
+            raise
 
     def close(self):
         try:
-            self.browser.close()
+            self.end_the_browser()
         finally:
             self.server.close()
 
     def start_a_new_browser(self):
         """A browser that has never loaded the page: some keep what they loaded in memory for
         as long as they run, whatever the server said, and would not find a file gone since."""
-        self.browser.close()
-        self.browser = launch(self._window)
+        self.end_the_browser()
+        self._launch()
 
     def forget_the_site(self):
         """Unregisters the page's service worker and drops its caches, so that the next visit
@@ -233,14 +316,16 @@ class PageSession:
         self.wait_for(forgotten, 'the site to be forgotten')
 
     def open(self, until_started=True):
-        """Opens the page; returns once the program has made its start-up passes, which take
-        the pictures as they arrive and whose input it overrides as it starts to run (or, not
-        `until_started`, once it runs), or has failed or ended."""
+        """Opens the page; returns once the program has started its run and shown frame 1 (or,
+        not `until_started`, once it runs), or has failed or ended. Input that comes earlier
+        may come in the start-up passes, which take the pictures as they arrive: the program
+        overrides it as it starts to run."""
         # A browser sends no move to where the mouse already is, and a new page does not learn
         # where that is: the mouse leaves the place a test may have moved it to.
         self.mouse().move_to(0, 0).perform()
         self.browser.navigate(self.server.url)
-        started = (f'morvane.passes >= {START_UP_PASSES}' if until_started else 'true')
+        started = (f'morvane.passes >= {START_UP_PASSES} && morvane.shown !== "frame00"'
+                   if until_started else 'true')
         self.wait_for(lambda: self.script(
             'return globalThis.morvane && (morvane.state === "running" ? '
             f'{started} : morvane.state !== "loading")'),
@@ -251,7 +336,7 @@ class PageSession:
 
     # ---------------------------------------------------------------- waiting
     # Generous: the machines these tests run on are shared, and only a failure waits this long.
-    def wait_for(self, condition, what, timeout=30):
+    def wait_for(self, condition, what, timeout=60):
         """Polls `condition` until it returns something true, and returns that."""
         deadline = time.monotonic() + timeout
         while True:
@@ -279,18 +364,29 @@ class PageSession:
 
     # --------------------------------------------------------------- drawings
     def drawings(self):
-        """Every drawing so far as (ms from navigation start, frame index or None)."""
+        """Every drawing so far, in order. The page digests each after drawing it, and a slow
+        one may not have done so before it draws the next: the drawings made by now are
+        waited for, not those made meanwhile."""
+        count = self.script('return testWatch.drawings.length')
+
         def digested():
-            drawings = self.script('return testWatch.drawings.map((d) => [d.time, d.digest])')
-            return (drawings,) if all(digest for _, digest in drawings) else None
+            drawings = self.script(f'return testWatch.drawings.slice(0, {count}).map((d) =>'
+                                   ' [d.time, d.frame, d.passes, d.digest])')
+            return (drawings,) if all(drawing[3] for drawing in drawings) else None
         (drawings,) = self.wait_for(digested, 'the digests of the drawings')
-        return [(time_ms, frame_digests().get(digest)) for time_ms, digest in drawings]
+        return [Drawing(time_ms, frame_ms, passes, frame_digests().get(digest))
+                for time_ms, frame_ms, passes, digest in drawings]
+
+    def frames_drawn(self, after_pass=-1):
+        """The frame of each drawing so far; with `after_pass`, of those the program made after
+        that event pass, which acted on all input that had reached the page by then."""
+        return [d.frame for d in self.drawings() if d.passes > after_pass]
 
     def frame_shown(self):
         drawings = self.drawings()
-        return drawings[-1][1] if drawings else None
+        return drawings[-1].frame if drawings else None
 
-    def wait_for_frame_other_than(self, frame, timeout=20):
+    def wait_for_frame_other_than(self, frame, timeout=60):
         def other():
             shown = self.frame_shown()
             return (shown,) if shown is not None and shown != frame else None
@@ -299,11 +395,7 @@ class PageSession:
 
     def wait_for_drawing_of(self, frame):
         """Until the canvas has drawn `frame`, which the program may have shown a while ago."""
-        self.wait_for(lambda: frame in [f for _, f in self.drawings()], f'frame {frame} drawn')
-
-    def frame_reached(self):
-        """The frame the program showed last, which the canvas may not have drawn yet."""
-        return int(self.status()['shown'].removeprefix('frame'))
+        self.wait_for(lambda: frame in self.frames_drawn(), f'frame {frame} drawn')
 
     def wait_for_passes(self, count):
         """Until `count` more event passes of the program have run."""
@@ -311,20 +403,32 @@ class PageSession:
         self.wait_for(lambda: self.status()['passes'] >= start + count,
                       f'{count} event passes')
 
-    def settled_frame(self):
-        """The frame on the canvas once the program has made two more passes and the page has
-        drawn the last picture the program showed."""
+    def settle(self):
+        """Until the program has made two more passes and the page has drawn the last picture
+        the program showed."""
         self.wait_for_passes(2)
         self.wait_for(lambda: (lambda s: s['shown'] == s['picture'])(self.status()),
                       'the last picture shown to be drawn')
+
+    def settled_frame(self):
+        """The frame on the canvas once the program has settled."""
+        self.settle()
         return self.frame_shown()
 
-    def watch_changes(self, changes):
-        """Each distinct frame in order, from the one on the canvas now, for `changes` changes."""
-        seen = [self.frame_shown()]
-        while len(seen) <= changes:
-            seen.append(self.wait_for_frame_other_than(seen[-1]))
-        return seen
+    def frames_drawn_once_settled(self, after_pass, timeout=60):
+        """The frames drawn after event pass `after_pass`, once there is one and the program
+        has settled."""
+        self.wait_for(lambda: self.frames_drawn(after_pass),
+                      f'a drawing after event pass {after_pass}', timeout)
+        self.settle()
+        return self.frames_drawn(after_pass)
+
+    def frames_running(self, after_pass, count):
+        """The first `count` frames drawn after event pass `after_pass`."""
+        def drawn():
+            frames = self.frames_drawn(after_pass)
+            return frames[:count] if len(frames) >= count else None
+        return self.wait_for(drawn, f'{count} drawings after event pass {after_pass}')
 
     # ------------------------------------------------------------------ input
     def keys_arrived(self):
@@ -337,6 +441,23 @@ class PageSession:
     def clicks_arrived(self):
         """For each click that reached the page, the browser's count of clicks in a row."""
         return self.script('return testWatch.clicks')
+
+    def pointer_arrived(self):
+        """For each pointer move, press and release that reached the page, its type and the
+        program's count of event passes then."""
+        return [(p['type'], p['passes']) for p in self.script('return testWatch.pointer')]
+
+    def send_pointer(self, pointer, releases=1):
+        """Performs `pointer`'s actions; returns, once the page has its `releases` releases,
+        the program's count of event passes as the last came."""
+        before = len(self.pointer_arrived())
+        pointer.perform()
+
+        def released():
+            passes = [p for kind, p in self.pointer_arrived()[before:] if kind == 'pointerup']
+            return (passes[-1],) if len(passes) >= releases else None
+        (passes,) = self.wait_for(released, f'{releases} pointer releases')
+        return passes
 
     def type(self, *keys):
         """Types into the element with the keyboard focus, holding down the modifiers among the
@@ -380,43 +501,42 @@ class PageSession:
         self.mouse().move_to(*self.viewport_point(x, y)).perform()
 
     def click(self):
-        self.mouse().down().up().perform()
+        """Returns the program's count of event passes as the click came."""
+        return self.send_pointer(self.mouse().down().up())
 
     def click_on(self, selector):
         """A mouse click in the middle of the element `selector` finds."""
         self.mouse().move_to(*self.middle_of(selector)).down().up().perform()
 
     def tap(self, x, y, times=1, apart_s=0.15):
-        """Taps `times` times at viewport point x, y."""
+        """Taps `times` times at viewport point x, y; returns the program's count of event
+        passes as the last tap came."""
         finger = self.finger().move_to(x, y)
         for tap in range(times):
             if tap > 0:
                 finger.pause(apart_s)
             finger.down().up()
-        finger.perform()
+        return self.send_pointer(finger, times)
 
     def drag_finger(self, points):
         """A finger put down at the first of `points` (picture pixels), moved through the others
-        and lifted."""
+        and lifted; returns the program's count of event passes as it was lifted."""
         finger = self.finger().move_to(*self.viewport_point(*points[0])).down()
         for point in points[1:]:
             finger.move_to(*self.viewport_point(*point))
-        finger.up().perform()
+        return self.send_pointer(finger.up())
 
     # ------------------------------------------------------------------- pace
-    def watch_passes(self, seconds):
-        """Over the next `seconds`: the program's passes, the drawings as (ms, frame), and the
-        display's refresh interval as the browser gave its frames meanwhile (the median of the
-        intervals), which a browser drawing in software may stretch while the page draws."""
-        count = 'return [morvane.passes, testWatch.drawings.length]'
-        passes_before, drawings_before = self.script(count)
-        self.script('const times = []; globalThis.testFrames = times;'
-                    'const look = (time) => { if (globalThis.testFrames === times) {'
-                    ' times.push(time); requestAnimationFrame(look); } };'
-                    'requestAnimationFrame(look); return true')
-        time.sleep(seconds)
-        passes_after, drawings_after = self.script(count)
-        frames = self.script('const times = testFrames; testFrames = null; return times')
-        gaps = sorted(b - a for a, b in zip(frames, frames[1:]))
-        return (passes_after - passes_before, self.drawings()[drawings_before:drawings_after],
-                gaps[len(gaps) // 2])
+    def watch_pace(self, passes):
+        """What the page did over its next `passes` event passes, from its own log."""
+        count = ('return [morvane.passes, testWatch.drawings.length, testWatch.frames.length,'
+                 ' testWatch.timers.length]')
+        before = self.script(count)
+        self.wait_for(lambda: self.status()['passes'] >= before[0] + passes,
+                      f'{passes} event passes')
+        after = self.script(count)
+        frames = self.script(f'return testWatch.frames.slice({before[2]}, {after[2]})')
+        timers = self.script(f'return testWatch.timers.slice({before[3]}, {after[3]})'
+                             '.filter((t) => t.fired !== null).map((t) => [t.due, t.fired])')
+        return PaceWatch(after[0] - before[0], self.drawings()[before[1]:after[1]], frames,
+                         timers)

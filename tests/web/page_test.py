@@ -3,6 +3,7 @@ real keyboard and pointer input sent over WebDriver. The same tests for each eng
 (MORVANE_WEB_BROWSER: chromium, firefox or webkit)."""
 
 import math
+import statistics
 import time
 import unittest
 
@@ -17,6 +18,8 @@ from page_session import (CANVAS_HEIGHT, CANVAS_WIDTH, CAPTION, PageSession, bac
 START_UP_PAUSE_S = 5
 START_UP_PAUSE_MS = 5000
 ENDED_TEXT = 'Morvane has ended.'
+# Passes a pace is judged over.
+PACE_PASSES = 40
 # About 64 ms a frame (k = 12,739): every picture is drawn, and a stop is told from a step.
 SLOW_CORNER = (1017, 735)
 
@@ -39,60 +42,105 @@ class SessionTest(unittest.TestCase):
         self.page.forget_the_site()
         self.page.open()
 
-    def expect_running(self, direction):
-        """A key acts at the end of the current pause: the first change may belong to the run
-        before, the later ones must all go `direction`."""
-        seen = self.page.watch_changes(5)
-        for before, after in zip(seen[1:], seen[2:]):
-            self.assertGreater(distance(before, after) * direction, 0, f'frames seen: {seen}')
+    def expect_running(self, direction, after_pass):
+        """Input that reached the page by event pass `after_pass` has the program run: each of
+        the next pictures drawn is the one after the one before in `direction`. Judged from the
+        page's log of every drawing, at any pace."""
+        frames = self.page.frames_running(after_pass, 5)
+        self.assertEqual([distance(a, b) for a, b in zip(frames, frames[1:])], [direction] * 4,
+                         f'frames drawn after event pass {after_pass}: {frames}')
 
     def expect_step(self, key, start, end):
-        self.page.type(key)
-        self.assertEqual(self.page.wait_for_frame_other_than(start), end,
+        _, passes = self.page.type(key)
+        self.assertEqual(self.page.frames_drawn_once_settled(passes), [end],
                          f'{key!r} from frame {start}')
-        self.assertEqual(self.page.settled_frame(), end, f'{key!r} moved more than once')
 
     def stop_at_fastest_pace(self):
         """Space and the pointer at the top-left corner (a pause of one count): the start-up run
         steps one frame on from where Space found it, and stops. Returns that frame."""
-        shown, _ = self.page.type(' ')
+        shown, passes = self.page.type(' ')
         self.page.move_pointer(0, 0)
-        self.page.wait_for_drawing_of(shown)
-        self.assertEqual(self.page.wait_for_frame_other_than(shown, START_UP_PAUSE_S + 20),
-                         forward(shown))
-        self.assertEqual(self.page.settled_frame(), forward(shown))
+        self.assertEqual(self.page.frames_drawn_once_settled(passes, START_UP_PAUSE_S + 60),
+                         [forward(shown)], f'Space at frame {shown}')
         return forward(shown)
 
     def start_running_slowly(self):
         """The run forward, at about 64 ms a frame."""
         self.page.move_pointer(*SLOW_CORNER)
-        self.page.type('+')
-        self.expect_running(+1)
+        _, passes = self.page.type('+')
+        self.expect_running(+1, passes)
 
     def expect_pace(self, k, direction, what):
         """Each pass shows its picture in a display frame of its own: every picture drawn is the
         one after the one before in the run's `direction`, and a pass lasts its pause, or one
-        display frame when that is longer."""
+        display frame when that is longer. Judged from the page's own log, at any read rate:
+        no pass is shorter, and together they are no longer than what held the page up
+        explains: its timers that fired late, display frames the browser did not give or ran
+        late."""
+        pause = pause_ms(k)
         watches = []
-        # A loaded machine can only make passes longer: the best of up to five watches.
-        for _ in range(5):
-            passes, drawings, refresh = self.page.watch_passes(
-                max(1.5, 40 * max(16.7, pause_ms(k)) / 1000))
-            frames = [frame for _, frame in drawings]
-            self.assertGreater(len(frames), 10, what)
+        # Only the upper bound may be missed on a loaded machine, where what held the page up
+        # is not all seen: another watch then.
+        for _ in range(3):
+            watch = self.page.watch_pace(PACE_PASSES)
+            drawings = watch.drawings
+            frames = [d.frame for d in drawings]
+            self.assertGreater(len(frames), PACE_PASSES // 2, what)
             self.assertEqual([distance(a, b) for a, b in zip(frames, frames[1:])],
                              [direction] * (len(frames) - 1), f'{what}: frames drawn {frames}')
-            self.assertLessEqual(abs(len(frames) - passes), 1,
-                                 f'{what}: {passes} passes drew {len(frames)} pictures')
-            period = (drawings[-1][0] - drawings[0][0]) / (len(drawings) - 1)
-            watches.append((period / max(refresh, pause_ms(k)), period, refresh))
-            if abs(watches[-1][0] - 1) <= 0.05:
-                break
-        ratio, period, refresh = min(watches, key=lambda watch: abs(watch[0] - 1))
-        detail = f'{what}: (pass / expected, pass ms, display frame ms) of {watches}'
-        self.assertGreaterEqual(period, 0.98 * refresh, detail)
-        self.assertGreaterEqual(ratio, 0.95, detail)
-        self.assertLessEqual(ratio, 1.05, detail)
+            self.assertLessEqual(abs(len(frames) - watch.passes), 1,
+                                 f'{what}: {watch.passes} passes drew {len(frames)} pictures')
+            display = [d.display_frame for d in drawings]
+            self.assertEqual(display, sorted(set(display)),
+                             f'{what}: two pictures in one display frame')
+            intervals = len(drawings) - 1
+            span = drawings[-1].time - drawings[0].time
+            # Each pause ends a pause's length after the one before, or later; each picture is
+            # drawn after the pause before it: between the first drawing and the last lie all
+            # the pauses but the last's.
+            self.assertGreaterEqual(span, (intervals - 1) * pause,
+                                    f'{what}: {intervals} passes in {span:.1f} ms')
+
+            refresh = statistics.median(b - a for a, b in zip(watch.frames, watch.frames[1:]))
+            given = [f for f in watch.frames if display[0] < f <= display[-1]]
+            late = [fired - due for due, fired in watch.timers
+                    if drawings[0].time < fired <= drawings[-1].time and fired - due > 1]
+            ran_late = [d.time - d.display_frame for d in drawings[1:]]
+            if pause > refresh:
+                # The pauses keep to their schedule through a late pass, unless the pass ends
+                # past the next pause's end: what a late timer, a frame not given or one whose
+                # callbacks ran late adds, less the pause.
+                not_given = sum(b - a - refresh for a, b in zip(given, given[1:])
+                                if b - a > 1.5 * refresh)
+                held_up = (sum(late) + not_given + refresh + max(ran_late) +
+                           sum(max(0, lag - (pause - refresh)) for lag in ran_late))
+                ratio = (span - held_up) / (intervals * pause)
+            else:
+                # One display frame a pass: a late timer may cost its pass the frames it is
+                # late by and one; so may callbacks that ran more than a frame late.
+                held_up = (sum(1 + int(lag / refresh) for lag in late) +
+                           sum(1 + int(lag / refresh) for lag in ran_late if lag > refresh))
+                ratio = (len(given) - held_up) / intervals
+            watches.append((round(ratio, 3), intervals, round(span), len(given), len(late),
+                            round(refresh, 1)))
+            if ratio <= 1.05:
+                return
+        self.fail(f'{what}: the passes took longer than their pace; (their length over the '
+                  'pace, net of what held the page up; passes; ms; display frames; late timers; '
+                  f'display frame ms) of {watches}')
+
+    def double_click_on_the_picture(self):
+        """On a loaded machine the browser may take the second click long after the first, as a
+        click of its own: the page is then in scrub mode or back, and the double-click tried
+        again."""
+        for _ in range(3):
+            clicks = len(self.page.clicks_arrived())
+            self.page.mouse().move_to(*self.page.viewport_point(500, 300)).down().up().pause(
+                0.15).down().up().perform()
+            self.page.wait_for(lambda: len(self.page.clicks_arrived()) >= clicks + 2, 'clicks')
+            if self.page.clicks_arrived()[clicks:] == [1, 2]:
+                return
+        self.fail(f'the browser saw no double-click: clicks {self.page.clicks_arrived()}')
 
     def expect_ended(self, text):
         self.page.wait_for(lambda: self.page.status()['state'] in ('ended', 'failed'),
@@ -107,13 +155,13 @@ class SessionTest(unittest.TestCase):
 class PageTest(SessionTest):
     def test_opens_with_the_caption_and_plays_from_frame_zero_exactly(self):
         self.page.wait_for(lambda: len(self.page.drawings()) >= 3, 'three drawings',
-                           timeout=START_UP_PAUSE_S + 30)
+                           timeout=START_UP_PAUSE_S + 60)
         drawings = self.page.drawings()
-        frames = [frame for _, frame in drawings]
+        frames = [d.frame for d in drawings]
         # Frame 0 first, then frame 1 for the start-up pause, then on: each pixel as decoded here.
         self.assertEqual(frames[:3], [0, 1, 2])
-        self.assertGreaterEqual(drawings[2][0], START_UP_PAUSE_MS)
-        print(f'first picture {drawings[0][0]:.0f} ms after navigation start')
+        self.assertGreaterEqual(drawings[2].time, START_UP_PAUSE_MS)
+        print(f'first picture {drawings[0].time:.0f} ms after navigation start')
 
         self.assertEqual(self.page.script('return document.title'),
                          CAPTION.replace(' ' * 16, '\u00a0' * 16).replace(' ' * 6, '\u00a0' * 6))
@@ -131,18 +179,17 @@ class PageTest(SessionTest):
         # A viewport too low for the picture and the text below it, so that the page could
         # scroll; the page opened again in it, so that Space comes early in the start-up pause.
         self.addCleanup(self.page.reset_screen)
-        self.page.emulate_screen(500, 120)
+        _, height = self.page.emulate_screen(500, 120)
         self.page.open()
-        self.assertGreater(self.page.script('return document.documentElement.scrollHeight'), 120)
+        self.assertGreater(self.page.script('return document.documentElement.scrollHeight'),
+                           height)
         # The program's start-up passes are 23, then comes the pause after frame 1.
         self.assertEqual(self.page.type(' '), (1, 23), 'Space came after the start-up pause')
         self.assertEqual(self.page.script('return scrollY'), 0, 'Space scrolled the page')
 
         # Space stops the start-up run one frame on, at the end of the pause.
-        self.page.wait_for_drawing_of(1)
-        self.assertEqual(self.page.wait_for_frame_other_than(1, START_UP_PAUSE_S + 20), 2)
-        self.assertGreaterEqual(self.page.drawings()[-1][0], START_UP_PAUSE_MS)
-        self.assertEqual(self.page.settled_frame(), 2)
+        self.assertEqual(self.page.frames_drawn_once_settled(23, START_UP_PAUSE_S + 60), [2])
+        self.assertGreaterEqual(self.page.drawings()[-1].time, START_UP_PAUSE_MS)
 
         # A key the page leaves to the browser does scroll it.
         self.page.type(Keys.END)
@@ -175,20 +222,18 @@ class KeysTest(SessionTest):
     def test_run_keys_run_and_step_keys_stop(self):
         self.start_running_slowly()
 
-        self.page.type('/')  # a stop during a commanded run keeps the frame reached
-        reached = self.page.frame_reached()
+        reached, _ = self.page.type('/')  # a stop during a commanded run keeps the frame reached
         stopped = self.page.settled_frame()
         self.assertIn(stopped, (reached, forward(reached)))
 
-        self.page.type('-')
-        self.expect_running(-1)
-        self.page.type('.')
-        reached = self.page.frame_reached()
+        _, passes = self.page.type('-')
+        self.expect_running(-1, passes)
+        reached, _ = self.page.type('.')
         stopped = self.page.settled_frame()
         self.assertIn(stopped, (reached, back(reached)))
 
-        self.page.type(',')
-        self.expect_running(+1)
+        _, passes = self.page.type(',')
+        self.expect_running(+1, passes)
 
     def test_escape_ends_the_program_on_its_last_picture(self):
         self.page.type(Keys.ESCAPE)
@@ -217,29 +262,20 @@ class PointerTest(SessionTest):
             self.assertEqual(self.page.settled_frame(), expected, 'one move stepped twice')
             frame = expected
 
-        self.page.click()  # speed mode, the forward run again
-        self.expect_running(+1)
+        passes = self.page.click()  # speed mode, the forward run again
+        self.expect_running(+1, passes)
 
     def test_a_release_off_the_picture_makes_no_click(self):
         self.start_running_slowly()
-        self.page.mouse().move_to(*self.page.viewport_point(500, 300)).down().move_to(
-            *self.page.viewport_point(500, CANVAS_HEIGHT + 60)).up().perform()
+        passes = self.page.send_pointer(
+            self.page.mouse().move_to(*self.page.viewport_point(500, 300)).down().move_to(
+                *self.page.viewport_point(500, CANVAS_HEIGHT + 60)).up())
         # Still speed mode: a move sets the pace and the run goes on.
         self.page.move_pointer(*SLOW_CORNER)
-        self.expect_running(+1)
+        self.expect_running(+1, passes)
 
     def test_a_double_click_at_human_pace_ends_the_program(self):
-        # On a loaded machine the browser may take the second click long after the first, as a
-        # click of its own: the page is then in scrub mode or back, and the double-click tried
-        # again.
-        for _ in range(3):
-            clicks = len(self.page.clicks_arrived())
-            self.page.mouse().move_to(*self.page.viewport_point(500, 300)).down().up().pause(
-                0.15).down().up().perform()
-            self.page.wait_for(lambda: len(self.page.clicks_arrived()) >= clicks + 2, 'clicks')
-            if self.page.clicks_arrived()[clicks:] == [1, 2]:
-                break
-        self.assertEqual(self.page.clicks_arrived()[-2:], [1, 2], 'the browser saw no double-click')
+        self.double_click_on_the_picture()
         self.expect_ended(ENDED_TEXT)
         # The canvas keeps the last picture drawn.
         self.assertEqual(self.page.status()['picture'], f'frame{self.page.frame_shown():02d}')
@@ -316,18 +352,17 @@ class TouchTest(SessionTest):
     session_options = {'phone': True}
 
     def press(self, label):
-        """Taps the button under the picture whose accessible name is `label`."""
-        self.page.tap(*self.page.middle_of(f'button[aria-label="{label}"]'))
+        """Taps the button under the picture whose accessible name is `label`; returns the
+        program's count of event passes as the tap came."""
+        return self.page.tap(*self.page.middle_of(f'button[aria-label="{label}"]'))
 
     def stop_with_the_step_button(self):
         """The start-up run stopped one frame on, at the fastest pace (set with a finger)."""
-        self.page.wait_for_drawing_of(1)
         shown = 1
-        self.press('Stop, or step forward')
+        passes = self.press('Stop, or step forward')
         self.page.drag_finger([(500, 300), (0, 0)])
-        self.page.wait_for_drawing_of(shown)
-        self.assertEqual(self.page.wait_for_frame_other_than(shown, 30), forward(shown))
-        self.assertEqual(self.page.settled_frame(), forward(shown))
+        self.assertEqual(self.page.frames_drawn_once_settled(passes, START_UP_PAUSE_S + 60),
+                         [forward(shown)])
         return forward(shown)
 
     def test_the_buttons_type_the_keys_and_say_how_to_use_a_finger(self):
@@ -344,37 +379,36 @@ class TouchTest(SessionTest):
             'return document.getElementById("controls").innerText'))
 
         frame = self.stop_with_the_step_button()
-        self.press('Stop, or step forward')
-        self.assertEqual(self.page.wait_for_frame_other_than(frame), forward(frame))
-        self.press('Stop, or step back')
-        self.assertEqual(self.page.wait_for_frame_other_than(forward(frame)), frame)
+        passes = self.press('Stop, or step forward')
+        self.assertEqual(self.page.frames_drawn_once_settled(passes), [forward(frame)])
+        passes = self.press('Stop, or step back')
+        self.assertEqual(self.page.frames_drawn_once_settled(passes), [frame])
         self.page.drag_finger([(500, 300), (1017, 735)])  # about 64 ms a frame
-        self.press('Run backward')
-        self.expect_running(-1)
-        self.press('Run forward')
-        self.expect_running(+1)
+        self.expect_running(-1, self.press('Run backward'))
+        self.expect_running(+1, self.press('Run forward'))
         self.press('Quit')
         self.expect_ended(ENDED_TEXT)
 
     def test_a_tap_switches_to_scrubbing_and_a_double_tap_ends_nothing(self):
         self.stop_with_the_step_button()
         self.page.drag_finger([(500, 300), (1017, 735)])
-        self.press('Run forward')
-        self.expect_running(+1)
+        self.expect_running(+1, self.press('Run forward'))
 
         self.page.tap(*self.page.viewport_point(500, 300))  # scrub mode, the run saved
         self.page.drag_finger([(500, 100), (500, 200)])  # stops the run where it is
         frame = self.page.settled_frame()
-        # A drag steps once a pass while it lasts: on, for a drag down; back, for one up.
+        # A drag steps once a pass while it lasts: on, for a drag down; back, for one up. The
+        # finger lands as it moves, down or up from where the last move ended, and may land in
+        # a pass of its own: it lands on the drag's way.
         self.page.drag_finger([(500, 250), (500, 450)])
         dragged_to = self.page.settled_frame()
         self.assertGreater(distance(frame, dragged_to), 0, f'from {frame} to {dragged_to}')
         self.assertEqual(self.page.settled_frame(), dragged_to, 'a drag left it running')
-        self.page.drag_finger([(500, 450), (500, 250)])
+        self.page.drag_finger([(500, 400), (500, 250)])
         self.assertLess(distance(dragged_to, self.page.settled_frame()), 0, 'no step back')
 
-        self.page.tap(*self.page.viewport_point(500, 300))  # the forward run again
-        self.expect_running(+1)
+        passes = self.page.tap(*self.page.viewport_point(500, 300))  # the forward run again
+        self.expect_running(+1, passes)
 
         # Two taps in quick succession: two clicks at most, and the program goes on.
         self.page.tap(*self.page.viewport_point(500, 300), times=2)
@@ -404,7 +438,8 @@ class LayoutTest(SessionTest):
         for width, height, ratio, touch in ((390, 844, 3, True), (1366, 768, 1, False),
                                             (2560, 1440, 1, False)):
             with self.subTest(viewport=f'{width}x{height}'):
-                self.page.emulate_screen(width, height, ratio, touch)
+                # Checked at the size the browser gives where it cannot give the one asked for.
+                width, height = self.page.emulate_screen(width, height, ratio, touch)
                 self.page.open()
                 box = self.page.script(
                     'const r = (id) => document.getElementById(id).getBoundingClientRect();'

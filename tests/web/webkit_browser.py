@@ -22,6 +22,11 @@ OPENBOX = '/usr/bin/openbox'
 # Room for the largest viewport the tests ask for, with the window's toolbar.
 SCREEN = '2800x1700x24'
 START_TIMEOUT_S = 60
+# How long a window is given to take a new size, and the viewport to follow: the window may never
+# take it all, kept to a size of its own by the toolbar or the screen; the page is then tested at
+# the size it has. Each size asked for is waited for a while before it is asked again.
+RESIZE_TIMEOUT_S = 20
+RESIZE_WAIT_S = 3
 
 
 def start_display(folder):
@@ -93,17 +98,38 @@ class WebKitBrowser(WebDriverBrowser):
         if pixel_ratio != 1:
             raise Unsupported('WebKitGTK takes the pixel ratio from its display, and has no '
                               f'emulation of {pixel_ratio} device pixels a CSS pixel')
-        # The window is the viewport and the browser's toolbar.
-        self.driver.set_window_size(width, height)
-        inner = self.script('return [innerWidth, innerHeight]')
-        self.driver.set_window_size(2 * width - inner[0], 2 * height - inner[1])
-        inner = self.script('return [innerWidth, innerHeight]')
-        if inner != [width, height]:
-            raise Unsupported(f'the window of WebKitGTK\'s MiniBrowser has a viewport of '
-                              f'{inner[0]} x {inner[1]}, not {width} x {height}, at the least')
+        # The window is the viewport and the browser's toolbar. The window manager resizes the
+        # window in its own time, the page learns of it later still: the toolbar's size is
+        # measured on a window that has stopped changing, and the viewport waited for.
+        deadline = time.monotonic() + RESIZE_TIMEOUT_S
+        while True:
+            window, inner = self._settled_sizes(deadline)
+            if inner == (width, height) or time.monotonic() > deadline:
+                return inner
+            self.driver.set_window_size(width + window[0] - inner[0],
+                                        height + window[1] - inner[1])
+            asked = time.monotonic()
+            while (self._viewport() != (width, height) and
+                   time.monotonic() < min(deadline, asked + RESIZE_WAIT_S)):
+                time.sleep(0.05)
+
+    def _viewport(self):
+        return tuple(self.script('return [innerWidth, innerHeight]'))
+
+    def _settled_sizes(self, deadline):
+        """The window's size and the viewport's, once two looks a while apart find the same
+        (or the deadline has passed)."""
+        sizes = None
+        while True:
+            window = self.driver.get_window_size()
+            now = ((window['width'], window['height']), self._viewport())
+            if now == sizes or time.monotonic() > deadline:
+                return now
+            sizes = now
+            time.sleep(0.2)
 
     def reset_viewport(self):
-        self.set_viewport(*self._window, 1, False)
+        return self.set_viewport(*self._window, 1, False)
 
     def close(self):
         try:

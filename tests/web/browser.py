@@ -49,6 +49,11 @@ class Browser(abc.ABC):
         the element it finds and whether it is displayed."""
         raise Unsupported(f'{type(self).__name__} cannot turn JavaScript off for one page')
 
+    def installability_errors(self):
+        """Why the browser would not offer to install the open page as an app: a list, empty
+        when it would."""
+        raise Unsupported(f'{type(self).__name__} does not say whether a page can be installed')
+
     @abc.abstractmethod
     def close(self):
         """Ends the browser and everything it started."""

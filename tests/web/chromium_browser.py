@@ -54,6 +54,10 @@ class ChromiumBrowser(WebDriverBrowser):
         finally:
             self.driver.execute_cdp_cmd('Emulation.setScriptExecutionDisabled', {'value': False})
 
+    def installability_errors(self):
+        return self.driver.execute_cdp_cmd('Page.getInstallabilityErrors',
+                                           {})['installabilityErrors']
+
     def close(self):
         try:
             super().close()

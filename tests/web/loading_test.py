@@ -97,7 +97,7 @@ class LoadingTest(SessionTest):
         self.assertEqual(self.page.drawings(), [], 'the canvas covers frame 0 before the program')
         self.page.server.release()
         self.page.wait_for_drawing_of(1)
-        self.assertEqual([frame for _, frame in self.page.drawings()][:2], [0, 1])
+        self.assertEqual(self.page.frames_drawn()[:2], [0, 1])
         self.assertFalse(self.page.script('return document.getElementById("first-picture")'),
                          'frame 0\'s picture stays behind the canvas')
 
@@ -153,6 +153,37 @@ class LoadingTest(SessionTest):
                 self.expect_playing()
                 violations = self.page.script('return testWatch.violations')
                 self.assertEqual(violations, [], 'the policy blocked part of the page')
+
+    def test_compressed_files_are_served_and_used(self):
+        self.page.server.compressed = True
+        self.expect_playing()
+        # Each of the page's text files, as the browser received and decoded it.
+        sizes = self.page.script(
+            'return performance.getEntriesByType("resource")'
+            '.filter((entry) => /[.](js|wasm|css)$/.test(entry.name) &&'
+            ' !entry.name.endsWith("test-watch.js"))'
+            '.map((entry) => [entry.name.split("/").pop(), entry.encodedBodySize,'
+            ' entry.decodedBodySize])')
+        for what in ('the program', 'the program\'s script', 'the page\'s script',
+                     'the page\'s style'):
+            self.assertTrue(any(re.fullmatch(FILES[what], name) for name, _, _ in sizes),
+                            f'{what} is not among the files the page took: {sizes}')
+        for name, encoded, decoded in sizes:
+            self.assertLess(encoded, decoded, f'{name} came uncompressed')
+
+    def test_the_browser_would_install_it_as_an_app(self):
+        self.expect_playing()
+        # The manifest is asked for once the first picture is drawn.
+        errors = []
+
+        def installable():
+            errors[:] = self.page.browser.installability_errors()
+            return not errors
+
+        try:
+            self.page.wait_for(installable, 'the page to be installable')
+        except AssertionError:
+            self.fail(f'the browser would not install the page: {errors}')
 
     def test_opens_again_without_a_network_after_one_visit(self):
         self.expect_playing()

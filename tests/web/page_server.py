@@ -5,7 +5,12 @@ a file held back after its first bytes, or no answer at all."""
 import http.server
 import mimetypes
 import os
+import sys
 import threading
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'tools',
+                                'web'))
+from static_host import encoded_form  # noqa: E402
 
 # Python's table lacks the manifest's type before 3.13.
 mimetypes.add_type('application/manifest+json', '.webmanifest')
@@ -24,7 +29,9 @@ class PageServer:
     rewrite(name, body) -> body, or None for a file the host does not have; headers, added to
     every answer; extra, files of the test's own by name; hold, (name prefix, byte count): that
     many bytes of the file are sent at once and the rest once `release()` is called; refuse, to
-    close every connection unanswered, as when the network is gone."""
+    close every connection unanswered, as when the network is gone; compressed, to send each
+    file's compressed form that the build wrote beside it, as the page's own host does, to a
+    browser that takes it (index.html, which carries the watch, excepted)."""
 
     def __init__(self, page_dir, watch_script, prefix='/'):
         self.page_dir = page_dir
@@ -35,6 +42,7 @@ class PageServer:
         self.extra = {}
         self.hold = None
         self.refuse = False
+        self.compressed = False
         self._released = threading.Event()
         server = self
 
@@ -60,6 +68,7 @@ class PageServer:
         self.extra = {}
         self.hold = None
         self.refuse = False
+        self.compressed = False
         self.release()
         self._released.clear()
 
@@ -93,6 +102,14 @@ class PageServer:
         path = request.path.split('?')[0]
         name = path[len(self.prefix):] if path.startswith(self.prefix) else None
         body = None if name is None else self._body(name or 'index.html')
+        coding = None
+        if body is not None and self.compressed and name and name not in self.extra and \
+                not self.rewrite:
+            sent, coding = encoded_form(os.path.join(self.page_dir, name),
+                                        request.headers.get('Accept-Encoding'))
+            if coding:
+                with open(sent, 'rb') as file:
+                    body = file.read()
         if body is None:
             # Not kept either: the next load may find the file there.
             request.send_response(404)
@@ -106,6 +123,9 @@ class PageServer:
                             'application/octet-stream')
         request.send_header('Content-Length', str(len(body)))
         request.send_header('Cache-Control', 'no-store')
+        if coding:
+            request.send_header('Content-Encoding', coding)
+            request.send_header('Vary', 'Accept-Encoding')
         for header, value in self.headers.items():
             request.send_header(header, value)
         request.end_headers()

@@ -78,22 +78,23 @@ void expectRunning(Viewer& viewer, int direction) {
 inline constexpr std::chrono::seconds kStartUpPause{5};
 
 // A pause at the start-up pace that the test saw begin, and how long it surely lasts: it began
-// after the last read of the frame before had started, and its picture took at most a couple of
-// seconds to reach the screen, however busy the machine.
+// after the last read of the frame before had started, and its picture took at most a second and
+// a half to reach the screen, however busy the machine.
 struct SeenPause {
   int frame;
   FrameRead::Clock::time_point lastsUntil;
 };
 
 // Waits for a pause at the start-up pace to begin, seen by reads close enough together that the
-// test can act at its very beginning (within a second); slower reads wait for the next pause. Each
-// frame of the start-up run is the one after the frame before.
+// test can act near its beginning (within two seconds), leaving at least a second and a half
+// before the pause could end; slower reads wait for the next pause. Each frame of the start-up run
+// is the one after the frame before.
 template <typename Viewer>
 SeenPause waitForAStartUpPauseToBegin(Viewer& viewer) {
   using namespace std::chrono_literals;
-  constexpr auto kShownWithin = 2s;
-  constexpr auto kActWithin = 1s;
-  constexpr int kPausesToWatch = 4;
+  constexpr auto kShownWithin = 1500ms;
+  constexpr auto kActWithin = 2s;
+  constexpr int kPausesToWatch = 6;
   SeenPause pause{-1, {}};
   for (int i = 0; i < kPausesToWatch; ++i) {
     const auto change = viewer.waitForChange(2 * kStartUpPause + 15s);

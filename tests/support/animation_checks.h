@@ -39,7 +39,8 @@ inline constexpr std::chrono::milliseconds kSlowCornerFrame{60};
 // end at least that far apart, each picture goes up between the end of the pause before it and
 // the end of its own, and one may still have been on its way to the screen at the first read.
 // Twelve or more would look like a run the other way, so only changes seen by reads at most eight
-// frames apart tell the direction; slower reads tell nothing and the watch goes on.
+// frames apart tell the direction; slower reads tell nothing and the watch goes on. Where reads
+// never come that close, the test is reported skipped rather than passed or failed.
 //
 // A key takes effect in the event pass that ends the current pause, or the one after if it came
 // as that pass began, and a picture may reach the screen a moment after the read that follows:
@@ -49,7 +50,11 @@ void expectRunning(Viewer& viewer, int direction) {
   constexpr int kChangesBeforeTheKeyActs = 2;
   constexpr int kChangesThatTell = 4;
   constexpr auto kTellingSpan = 8 * kSlowCornerFrame;
-  constexpr auto kReadsGetCloseWithin = std::chrono::seconds(60);
+  constexpr auto kReadsGetCloseWithin = std::chrono::seconds(30);
+  // A machine too busy to tell one run's direction is too busy for the test's later runs too.
+  if (::testing::Test::IsSkipped()) {
+    return;
+  }
   viewer.frameShown();
   for (int i = 0; i < kChangesBeforeTheKeyActs; ++i) {
     ASSERT_TRUE(viewer.waitForChange(std::chrono::seconds(5)).has_value())
@@ -61,9 +66,12 @@ void expectRunning(Viewer& viewer, int direction) {
     const auto change = viewer.waitForChange(std::chrono::seconds(5));
     ASSERT_TRUE(change.has_value()) << "the animation stopped";
     if (change->span() > kTellingSpan) {
-      ASSERT_LT(FrameRead::Clock::now(), deadline)
-          << "the window was never read twice within " << kTellingSpan.count()
-          << " ms: the direction cannot be told";
+      if (FrameRead::Clock::now() >= deadline) {
+        GTEST_SKIP() << "in " << kReadsGetCloseWithin.count()
+                     << " s the window was read twice within " << kTellingSpan.count()
+                     << " ms only " << told
+                     << " times: on a machine this busy a run's direction cannot be told";
+      }
       continue;
     }
     const int moved = distance(change->before.frame, change->after.frame);

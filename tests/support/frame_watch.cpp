@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <thread>
 
 namespace morvane::testing {
@@ -15,17 +16,25 @@ FrameWatch::FrameWatch(X11Display& display, WindowId window, const FrameMatcher&
                  [&display, window](int x, int y) { display.movePointerTo(window, x, y); }, frames,
                  tolerance) {}
 
-FrameRead FrameWatch::read() {
-  FrameRead seen;
-  seen.started = Clock::now();
-  const RgbImage image = grab_();
-  seen.finished = Clock::now();
-  // Matched after the grab's end: the time it takes does not widen what the read can tell.
-  if (const auto match = frames_.match(image, tolerance_)) {
-    seen.frame = match->index;
-    lastFrameRead_ = seen;
+FrameWatch::Grabbed FrameWatch::grab() {
+  Grabbed grabbed;
+  grabbed.read.started = Clock::now();
+  grabbed.image = grab_();
+  grabbed.read.finished = Clock::now();
+  return grabbed;
+}
+
+FrameRead FrameWatch::identify(Grabbed& grabbed) {
+  if (const auto match = frames_.match(grabbed.image, tolerance_)) {
+    grabbed.read.frame = match->index;
+    lastFrameRead_ = grabbed.read;
   }
-  return seen;
+  return grabbed.read;
+}
+
+FrameRead FrameWatch::read() {
+  Grabbed grabbed = grab();
+  return identify(grabbed);
 }
 
 int FrameWatch::frameShown() {
@@ -50,8 +59,14 @@ std::optional<FrameChange> FrameWatch::waitForChange(std::chrono::milliseconds t
   const auto deadline = Clock::now() + timeout;
   std::optional<FrameRead> before = lastFrameRead_;
   do {
-    const FrameRead seen = read();
-    if (seen.frame >= 0) {
+    // Two grabs back to back, matched only after both: the two reads lie as close together as
+    // the window can be read, however long matching takes.
+    std::array<Grabbed, 2> grabbed{grab(), grab()};
+    for (Grabbed& each : grabbed) {
+      const FrameRead seen = identify(each);
+      if (seen.frame < 0) {
+        continue;
+      }
       if (before && seen.frame != before->frame) {
         return FrameChange{*before, seen};
       }

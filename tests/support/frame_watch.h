@@ -56,6 +56,14 @@ class FrameWatch {
   void setPaceByPointer(int x, int y);
 
  private:
+  // A grab not yet matched with the frames, and when it was made.
+  struct Grabbed {
+    RgbImage image;
+    FrameRead read;
+  };
+  Grabbed grab();
+  // Matches the grab with the frames; the last read that saw a frame is kept.
+  FrameRead identify(Grabbed& grabbed);
   FrameRead read();
 
   Grab grab_;

@@ -51,14 +51,15 @@ void expectRunning(Viewer& viewer, int direction) {
   constexpr int kChangesThatTell = 4;
   constexpr auto kTellingSpan = 8 * kSlowCornerFrame;
   constexpr auto kReadsGetCloseWithin = std::chrono::seconds(30);
-  // A machine too busy to tell one run's direction is too busy for the test's later runs too.
-  if (::testing::Test::IsSkipped()) {
-    return;
-  }
   viewer.frameShown();
   for (int i = 0; i < kChangesBeforeTheKeyActs; ++i) {
     ASSERT_TRUE(viewer.waitForChange(std::chrono::seconds(5)).has_value())
         << "the animation stopped";
+  }
+  // A machine too busy to tell one run's direction is too busy for the test's later runs too;
+  // the key has acted all the same, as what follows expects.
+  if (::testing::Test::IsSkipped()) {
+    return;
   }
   const auto deadline = FrameRead::Clock::now() + kReadsGetCloseWithin;
   int told = 0;

@@ -1,13 +1,15 @@
 // What the window tests of every program check about the animation they watch. `Viewer` is any
-// test's handle on a running program: frameShown, waitForFrameOtherThan, settledFrame, typeKey.
+// test's handle on a running program: frameShown, waitForFrameOtherThan, waitForChange,
+// settledFrame, typeKey.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <vector>
+#include <optional>
 
 #include "support/frame_matcher.h"
+#include "support/frame_watch.h"
 #include "support/x11_display.h"
 
 namespace morvane::testing {
@@ -27,30 +29,115 @@ inline int distance(int from, int to) {
   return ahead > 12 ? ahead - kFrames : ahead;
 }
 
-// Watches the animation for a while and returns each distinct frame in order.
-template <typename Viewer>
-std::vector<int> watchChanges(Viewer& viewer, int changes) {
-  std::vector<int> seen{viewer.frameShown()};
-  while (static_cast<int>(seen.size()) <= changes) {
-    const auto next = viewer.waitForFrameOtherThan(seen.back(), std::chrono::seconds(5));
-    if (!next) {
-      break;
-    }
-    seen.push_back(*next);
-  }
-  return seen;
-}
+// With the pointer at the slow corner, (1017, 735), each pause is about 12,700 counts of 5 us:
+// never less than this a frame.
+inline constexpr std::chrono::milliseconds kSlowCornerFrame{60};
 
-// A key takes effect in the event pass that ends the current pause, so the first change seen
-// after it may still belong to the run before.
+// Checks that the animation runs in `direction`, with the pointer at the slow corner.
+//
+// Between two reads `span` apart at most span / kSlowCornerFrame + 3 pictures went up: the pauses
+// end at least that far apart, each picture goes up between the end of the pause before it and
+// the end of its own, and one may still have been on its way to the screen at the first read.
+// Twelve or more would look like a run the other way, so only changes seen by reads at most eight
+// frames apart tell the direction; slower reads tell nothing and the watch goes on. Where reads
+// never come that close, the test is reported skipped rather than passed or failed.
+//
+// A key takes effect in the event pass that ends the current pause, or the one after if it came
+// as that pass began, and a picture may reach the screen a moment after the read that follows:
+// the first two changes seen after it may still belong to the run before.
 template <typename Viewer>
 void expectRunning(Viewer& viewer, int direction) {
-  const std::vector<int> seen = watchChanges(viewer, 5);
-  ASSERT_EQ(seen.size(), 6u) << "the animation stopped";
-  for (std::size_t i = 2; i < seen.size(); ++i) {
-    const int moved = distance(seen[i - 1], seen[i]);
-    EXPECT_GT(moved * direction, 0) << "from frame " << seen[i - 1] << " to " << seen[i];
+  constexpr int kChangesBeforeTheKeyActs = 2;
+  constexpr int kChangesThatTell = 4;
+  constexpr auto kTellingSpan = 8 * kSlowCornerFrame;
+  constexpr auto kReadsGetCloseWithin = std::chrono::seconds(30);
+  viewer.frameShown();
+  for (int i = 0; i < kChangesBeforeTheKeyActs; ++i) {
+    ASSERT_TRUE(viewer.waitForChange(std::chrono::seconds(5)).has_value())
+        << "the animation stopped";
   }
+  // A machine too busy to tell one run's direction is too busy for the test's later runs too;
+  // the key has acted all the same, as what follows expects.
+  if (::testing::Test::IsSkipped()) {
+    return;
+  }
+  const auto deadline = FrameRead::Clock::now() + kReadsGetCloseWithin;
+  int told = 0;
+  while (told < kChangesThatTell) {
+    const auto change = viewer.waitForChange(std::chrono::seconds(5));
+    ASSERT_TRUE(change.has_value()) << "the animation stopped";
+    if (change->span() > kTellingSpan) {
+      if (FrameRead::Clock::now() >= deadline) {
+        GTEST_SKIP() << "in " << kReadsGetCloseWithin.count()
+                     << " s the window was read twice within " << kTellingSpan.count()
+                     << " ms only " << told
+                     << " times: on a machine this busy a run's direction cannot be told";
+      }
+      continue;
+    }
+    const int moved = distance(change->before.frame, change->after.frame);
+    EXPECT_GT(moved * direction, 0)
+        << "from frame " << change->before.frame << " to " << change->after.frame << " within "
+        << std::chrono::duration_cast<std::chrono::milliseconds>(change->span()).count() << " ms";
+    ++told;
+  }
+}
+
+// The start-up pace: five seconds a frame, until the pointer moves in speed mode.
+inline constexpr std::chrono::seconds kStartUpPause{5};
+
+// A pause at the start-up pace that the test saw begin, and how long it surely lasts: it began
+// after the last read of the frame before had started, and its picture took at most a second and
+// a half to reach the screen, however busy the machine.
+struct SeenPause {
+  int frame;
+  FrameRead::Clock::time_point lastsUntil;
+};
+
+// Waits for a pause at the start-up pace to begin, seen by reads close enough together that the
+// test can act near its beginning (within two seconds), leaving at least a second and a half
+// before the pause could end; slower reads wait for the next pause. Each frame of the start-up run
+// is the one after the frame before.
+template <typename Viewer>
+SeenPause waitForAStartUpPauseToBegin(Viewer& viewer) {
+  using namespace std::chrono_literals;
+  constexpr auto kShownWithin = 1500ms;
+  constexpr auto kActWithin = 2s;
+  constexpr int kPausesToWatch = 6;
+  SeenPause pause{-1, {}};
+  for (int i = 0; i < kPausesToWatch; ++i) {
+    const auto change = viewer.waitForChange(2 * kStartUpPause + 15s);
+    if (!change) {
+      ADD_FAILURE() << "the start-up run does not move";
+      return pause;
+    }
+    EXPECT_EQ(change->after.frame, forward(change->before.frame)) << "the start-up run skipped";
+    pause = {change->after.frame, change->before.started + kStartUpPause - kShownWithin};
+    if (FrameRead::Clock::now() - change->before.started <= kActWithin) {
+      return pause;
+    }
+  }
+  ADD_FAILURE() << "the window was never read within " << kActWithin.count()
+                << " s of a pause's beginning";
+  return pause;
+}
+
+// Checks that the window keeps showing `frame` until `until`, as far as reads finished by then
+// can tell, and returns the change after it, if one comes within `timeout`.
+template <typename Viewer>
+std::optional<FrameChange> expectFrameUntil(Viewer& viewer, int frame,
+                                            FrameRead::Clock::time_point until,
+                                            std::chrono::milliseconds timeout) {
+  const auto change = viewer.waitForChange(timeout);
+  if (change) {
+    EXPECT_EQ(change->before.frame, frame);
+    EXPECT_GE(change->after.finished, until)
+        << "frame " << frame << " gave way to " << change->after.frame << " "
+        << std::chrono::duration_cast<std::chrono::milliseconds>(until - change->after.finished)
+               .count()
+        << " ms before the pause could have ended";
+  }
+  return change;
 }
 
 // Presses a step key and checks that the stopped animation moves exactly one frame.

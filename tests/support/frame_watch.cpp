@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <thread>
 
 namespace morvane::testing {
 
 using namespace std::chrono_literals;
+using Clock = FrameRead::Clock;
 
 FrameWatch::FrameWatch(X11Display& display, WindowId window, const FrameMatcher& frames,
                        double tolerance)
@@ -14,28 +16,71 @@ FrameWatch::FrameWatch(X11Display& display, WindowId window, const FrameMatcher&
                  [&display, window](int x, int y) { display.movePointerTo(window, x, y); }, frames,
                  tolerance) {}
 
+FrameWatch::Grabbed FrameWatch::grab() {
+  Grabbed grabbed;
+  grabbed.read.started = Clock::now();
+  grabbed.image = grab_();
+  grabbed.read.finished = Clock::now();
+  return grabbed;
+}
+
+FrameRead FrameWatch::identify(Grabbed& grabbed) {
+  if (const auto match = frames_.match(grabbed.image, tolerance_)) {
+    grabbed.read.frame = match->index;
+    lastFrameRead_ = grabbed.read;
+  }
+  return grabbed.read;
+}
+
+FrameRead FrameWatch::read() {
+  Grabbed grabbed = grab();
+  return identify(grabbed);
+}
+
 int FrameWatch::frameShown() {
-  const FrameMatch match = frames_.identify(grab_());
-  EXPECT_LT(match.meanAbsoluteDifference, tolerance_) << "the window shows no frame";
-  return match.index;
+  const int frame = read().frame;
+  EXPECT_GE(frame, 0) << "the window shows no frame";
+  return frame;
 }
 
 std::optional<int> FrameWatch::waitForFrameOtherThan(int frame, std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  const auto deadline = Clock::now() + timeout;
   do {
-    const FrameMatch match = frames_.identify(grab_());
-    if (match.meanAbsoluteDifference < tolerance_ && match.index != frame) {
-      return match.index;
+    const int seen = read().frame;
+    if (seen >= 0 && seen != frame) {
+      return seen;
     }
     std::this_thread::sleep_for(5ms);
-  } while (std::chrono::steady_clock::now() < deadline);
+  } while (Clock::now() < deadline);
+  return std::nullopt;
+}
+
+std::optional<FrameChange> FrameWatch::waitForChange(std::chrono::milliseconds timeout) {
+  const auto deadline = Clock::now() + timeout;
+  std::optional<FrameRead> before = lastFrameRead_;
+  do {
+    // Two grabs back to back, matched only after both: the two reads lie as close together as
+    // the window can be read, however long matching takes.
+    std::array<Grabbed, 2> grabbed{grab(), grab()};
+    for (Grabbed& each : grabbed) {
+      const FrameRead seen = identify(each);
+      if (seen.frame < 0) {
+        continue;
+      }
+      if (before && seen.frame != before->frame) {
+        return FrameChange{*before, seen};
+      }
+      before = seen;
+    }
+    std::this_thread::sleep_for(5ms);
+  } while (Clock::now() < deadline);
   return std::nullopt;
 }
 
 int FrameWatch::settledFrame(std::chrono::milliseconds quiet) {
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  const auto deadline = Clock::now() + 10s;
   int frame = frameShown();
-  while (std::chrono::steady_clock::now() < deadline) {
+  while (Clock::now() < deadline) {
     const auto changed = waitForFrameOtherThan(frame, quiet);
     if (!changed) {
       return frame;
@@ -52,12 +97,14 @@ void FrameWatch::setPaceByPointer(int x, int y) {
   ASSERT_TRUE(waitForFrameOtherThan(0, 10s).has_value()) << "the loop never started";
   movePointer_(x, y);
   // The move is handled in the event pass that ends the current pause at the latest, so by the
-  // second change of frame after it the new pace holds.
-  const int first = frameShown();
-  const auto second = waitForFrameOtherThan(first, 15s);
-  ASSERT_TRUE(second.has_value()) << "the animation does not move";
-  const auto third = waitForFrameOtherThan(*second, 15s);
-  ASSERT_TRUE(third.has_value()) << "the animation does not move";
+  // second change of frame after it the new pace holds. A slow reader sees fewer changes than
+  // there were, never more.
+  int frame = frameShown();
+  for (int change = 0; change < 2; ++change) {
+    const auto next = waitForFrameOtherThan(frame, 15s);
+    ASSERT_TRUE(next.has_value()) << "the animation does not move";
+    frame = *next;
+  }
 }
 
 }  // namespace morvane::testing

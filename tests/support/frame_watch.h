@@ -10,6 +10,24 @@
 
 namespace morvane::testing {
 
+// One read of the window: the frame it showed (-1 for a picture that is no frame) at some moment
+// between `started` and `finished`.
+struct FrameRead {
+  using Clock = std::chrono::steady_clock;
+  int frame = -1;
+  Clock::time_point started;
+  Clock::time_point finished;
+};
+
+// Two reads of the window, one after the other, that saw different frames: every picture put
+// between them was put between `before.started` and `after.finished`, however slowly the window
+// was read.
+struct FrameChange {
+  FrameRead before;
+  FrameRead after;
+  FrameRead::Clock::duration span() const { return after.finished - before.started; }
+};
+
 class FrameWatch {
  public:
   // How the window is read, and how the pointer is put at a point of it.
@@ -28,6 +46,9 @@ class FrameWatch {
   int frameShown();
   // Waits for the window to show a frame other than `frame`.
   std::optional<int> waitForFrameOtherThan(int frame, std::chrono::milliseconds timeout);
+  // Reads until the window shows a frame other than the one its last read saw: the last read
+  // that saw a frame before, the first that saw another after. A read long ago makes a long span.
+  std::optional<FrameChange> waitForChange(std::chrono::milliseconds timeout);
   // The frame shown once it has stayed the same for `quiet`.
   int settledFrame(std::chrono::milliseconds quiet);
   // The pointer's position sets the pause in speed mode, but the start-up pause of five seconds
@@ -35,10 +56,22 @@ class FrameWatch {
   void setPaceByPointer(int x, int y);
 
  private:
+  // A grab not yet matched with the frames, and when it was made.
+  struct Grabbed {
+    RgbImage image;
+    FrameRead read;
+  };
+  Grabbed grab();
+  // Matches the grab with the frames; the last read that saw a frame is kept.
+  FrameRead identify(Grabbed& grabbed);
+  FrameRead read();
+
   Grab grab_;
   MovePointer movePointer_;
   const FrameMatcher& frames_;
   double tolerance_;
+  // The last read that saw a frame.
+  std::optional<FrameRead> lastFrameRead_;
 };
 
 }  // namespace morvane::testing

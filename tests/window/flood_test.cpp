@@ -16,6 +16,7 @@
 #include <random>
 #include <thread>
 
+#include "support/animation_checks.h"
 #include "support/proc_stats.h"
 #include "viewer.h"
 
@@ -31,7 +32,6 @@ constexpr int kMovesPerKey = kMoves / kKeys;
 constexpr long kPeakGrowthBoundKib = 32 * 1024;
 // Allocator and page noise; a flood kept in memory would be megabytes.
 constexpr long kSteadyNoiseKib = 1024;
-constexpr int kFrames = 24;
 
 // Ten moves over the picture, its edges included, then a key; the last move
 // goes to the top-left corner (the fastest pace) and the last key, after a
@@ -206,8 +206,10 @@ TEST_P(Flood, IsKeptUpWithInBoundedMemoryAndEscStillQuits) {
   const std::vector<BurstEvent> events = flood();
   Viewer viewer;
   const pid_t program = viewer.program().pid();
+  SeenPause pause{};
   if (GetParam() == Moment::startUpPause) {
-    ASSERT_EQ(viewer.waitForFrameOtherThan(0, 20s), 1) << "the loop did not start with frame 1";
+    pause = waitForAStartUpPauseToBegin(viewer);
+    ASSERT_FALSE(HasFailure());
   } else {
     viewer.setPaceByPointer(0, 0);
   }
@@ -222,15 +224,15 @@ TEST_P(Flood, IsKeptUpWithInBoundedMemoryAndEscStillQuits) {
   const auto sent = Clock::now();
   if (GetParam() == Moment::startUpPause) {
     picturesPut.forget();
-    ASSERT_EQ(viewer.frameShown(), 1)
+    ASSERT_EQ(viewer.frameShown(), pause.frame)
         << "the flood outlasted the start-up pause; sending took " << sendSeconds << " s";
-    // Every event is handled in the pass that ends the pause: from frame 1 the
-    // forward run puts frame 3 first. A pass that took only part of the flood
+    // Every event is handled in the pass that ends the pause: the forward run
+    // puts the frame two ahead first. A pass that took only part of the flood
     // would have acted on another key.
     const std::vector<WindowRead> reads = picturesPut.next(6, 15s);
     ASSERT_FALSE(reads.empty()) << "no picture after the pause";
     EXPECT_GE(reads.front().frame, 0) << listed(reads);
-    EXPECT_EQ(firstPicture(reads.front()), 3) << listed(reads);
+    EXPECT_EQ(firstPicture(reads.front()), forward(pause.frame, 2)) << listed(reads);
     EXPECT_TRUE(runsForward(reads)) << listed(reads);
   } else {
     // Each pass took what had arrived; once the last has come, a forward run.

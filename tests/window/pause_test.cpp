@@ -1,6 +1,7 @@
 // Through the pause after each frame the window keeps serving the window
 // system, while input waits for the event pass that ends the pause. These
-// tests act during the five-second pause that follows frame 1 at start-up.
+// tests act at the beginning of a five-second pause of the start-up run that
+// they saw begin.
 #include <gtest/gtest.h>
 
 // Xlib after GoogleTest: its macros clash with GoogleTest's names.
@@ -9,6 +10,7 @@
 #include <poll.h>
 #include <signal.h>
 
+#include "support/animation_checks.h"
 #include "viewer.h"
 
 namespace morvane::testing {
@@ -16,11 +18,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-
-// The start-up pace: one frame every five seconds.
-constexpr auto kStartUpPause = 5s;
-// Served during the pause means long before it could have ended.
-constexpr auto kWellWithinThePause = kStartUpPause / 2;
 
 Atom atom(X11Display& display, const char* name) {
   return XInternAtom(display.native(), name, False);
@@ -44,14 +41,12 @@ class StartUpPause : public ::testing::Test {
   explicit StartUpPause(const ViewerSetup& setup = {}) : viewer_(setup) {}
 
   void SetUp() override {
-    // Frame 0 stays up one display refresh; frame 1 then stays five seconds.
-    const auto first = viewer_.waitForFrameOtherThan(0, 20s);
-    ASSERT_EQ(first, 1) << "the loop did not start with frame 1";
+    pause_ = waitForAStartUpPauseToBegin(viewer_);
+    ASSERT_FALSE(HasFailure());
   }
 
-  // Frame 1 is still up, so the pause after it has not ended.
-  void expectStillInThePause() {
-    EXPECT_EQ(viewer_.frameShown(), 1) << "the pause ended before the window system was served";
+  std::chrono::milliseconds leftOfThePause() const {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(pause_.lastsUntil - Clock::now());
   }
 
   // A window put over part of the program's and taken away again.
@@ -78,13 +73,14 @@ class StartUpPause : public ::testing::Test {
     const auto repainted = waitForFrame(
         viewer_.display(), viewer_.window(), viewer_.frames(),
         [](const FrameMatch& m) { return m.meanAbsoluteDifference < kExactMatch; },
-        kWellWithinThePause);
-    ASSERT_TRUE(repainted.has_value()) << "the uncovered part stays unpainted";
-    EXPECT_EQ(repainted->index, 1);
-    expectStillInThePause();
+        leftOfThePause());
+    ASSERT_TRUE(repainted.has_value())
+        << "the uncovered part stays unpainted until the pause could have ended";
+    EXPECT_EQ(repainted->index, pause_.frame);
   }
 
   Viewer viewer_;
+  SeenPause pause_{};
 };
 
 // Without MIT-SHM the uncovered part comes from the pixmap that holds the picture on the server.
@@ -110,7 +106,7 @@ TEST_F(StartUpPause, APingIsAnsweredAtOnce) {
   sendProtocolMessage(display, viewer_.window(), ping);
 
   bool answered = false;
-  const auto deadline = Clock::now() + kWellWithinThePause;
+  const auto deadline = pause_.lastsUntil;
   while (!answered && Clock::now() < deadline) {
     if (XPending(x) == 0) {
       pollfd connection{ConnectionNumber(x), POLLIN, 0};
@@ -123,14 +119,13 @@ TEST_F(StartUpPause, APingIsAnsweredAtOnce) {
                static_cast<Atom>(event.xclient.data.l[0]) == ping &&
                static_cast<WindowId>(event.xclient.data.l[2]) == viewer_.window();
   }
-  EXPECT_TRUE(answered) << "no answer to the ping";
-  expectStillInThePause();
+  EXPECT_TRUE(answered) << "no answer to the ping before the pause could have ended";
 }
 
 TEST_F(StartUpPause, TheCloseButtonEndsTheProgramAtOnce) {
   sendProtocolMessage(viewer_.display(), viewer_.window(),
                       atom(viewer_.display(), "WM_DELETE_WINDOW"));
-  const auto status = viewer_.waitForExit(kWellWithinThePause);
+  const auto status = viewer_.waitForExit(leftOfThePause());
   ASSERT_TRUE(status.has_value()) << "still running";
   EXPECT_EQ(status->code, 0) << status->describe();
   EXPECT_EQ(viewer_.program().capturedStderr(), "");
@@ -140,7 +135,7 @@ TEST_F(StartUpPause, ALostServerEndsTheProgramAtOnceWithOneLine) {
   const std::string displayName = viewer_.server().display();
   viewer_.disconnect();
   ASSERT_EQ(kill(viewer_.server().pid(), SIGKILL), 0);
-  const auto status = viewer_.waitForExit(kWellWithinThePause);
+  const auto status = viewer_.waitForExit(leftOfThePause());
   ASSERT_TRUE(status.has_value()) << "still running without its X server";
   EXPECT_EQ(status->code, 1) << status->describe();
   EXPECT_EQ(viewer_.program().capturedStderr(),
@@ -148,13 +143,11 @@ TEST_F(StartUpPause, ALostServerEndsTheProgramAtOnceWithOneLine) {
 }
 
 TEST_F(StartUpPause, AKeyPressedDuringThePauseActsWhenItEnds) {
-  // "-" during the start-up run at frame 1: one step back and a backward run, so 23.
+  // "-" during the start-up run: one step back and a backward run, so two frames back.
   viewer_.typeKey(XK_minus);
-  EXPECT_FALSE(viewer_.waitForFrameOtherThan(1, 300ms).has_value())
-      << "the key cut the pause short";
-  const auto next = viewer_.waitForFrameOtherThan(1, 2 * kStartUpPause);
+  const auto next = expectFrameUntil(viewer_, pause_.frame, pause_.lastsUntil, 2 * kStartUpPause);
   ASSERT_TRUE(next.has_value()) << "the animation stopped";
-  EXPECT_EQ(*next, 23);
+  EXPECT_EQ(next->after.frame, back(pause_.frame, 2));
 }
 
 }  // namespace

@@ -56,6 +56,9 @@ class Viewer {
   std::optional<int> waitForFrameOtherThan(int frame, std::chrono::milliseconds timeout) {
     return watch_->waitForFrameOtherThan(frame, timeout);
   }
+  std::optional<FrameChange> waitForChange(std::chrono::milliseconds timeout) {
+    return watch_->waitForChange(timeout);
+  }
   int settledFrame(std::chrono::milliseconds quiet = std::chrono::milliseconds(250)) {
     return watch_->settledFrame(quiet);
   }

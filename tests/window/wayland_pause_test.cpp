@@ -1,21 +1,17 @@
 // Through the pause after each frame the Wayland window keeps serving the compositor, while
-// input waits for the event pass that ends the pause. These tests act during the five-second
-// pause that follows frame 1 at start-up, as pause_test.cpp does on X11.
+// input waits for the event pass that ends the pause. These tests act at the beginning of a
+// five-second pause of the start-up run that they saw begin, as pause_test.cpp does on X11.
 #include <gtest/gtest.h>
 
 // Xlib's keysyms after GoogleTest: its macros clash with GoogleTest's names.
 #include <X11/keysym.h>
 #include <signal.h>
 
+#include "support/animation_checks.h"
 #include "wayland_viewer.h"
 
 namespace morvane::testing {
 namespace {
-
-using namespace std::chrono_literals;
-
-constexpr auto kStartUpPause = 5s;
-constexpr auto kWellWithinThePause = kStartUpPause / 2;
 
 class WaylandStartUpPause : public ::testing::Test {
  protected:
@@ -28,13 +24,18 @@ class WaylandStartUpPause : public ::testing::Test {
     } catch (const SwayStartError& error) {
       GTEST_SKIP() << "no Wayland compositor to test with: " << error.what();
     }
-    // Frame 0 stays up one display refresh; frame 1 then stays five seconds.
-    const auto first = viewer_->waitForFrameOtherThan(0, 20s);
-    ASSERT_EQ(first, 1) << "the loop did not start with frame 1";
+    pause_ = waitForAStartUpPauseToBegin(*viewer_);
+    ASSERT_FALSE(HasFailure());
+  }
+
+  std::chrono::milliseconds leftOfThePause() const {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(pause_.lastsUntil -
+                                                                 std::chrono::steady_clock::now());
   }
 
   bool throughPingProxy_;
   std::unique_ptr<WaylandViewer> viewer_;
+  SeenPause pause_{};
 };
 
 // sway pings a client only when it makes a toplevel; this ping comes from a go-between.
@@ -46,22 +47,21 @@ class WaylandStartUpPauseWithPings : public WaylandStartUpPause {
 TEST_F(WaylandStartUpPauseWithPings, APingIsAnsweredAtOnce) {
   constexpr std::uint32_t kSerial = 0x7E57;
   ASSERT_TRUE(viewer_->pingProxy().ping(kSerial)) << "the program bound no xdg_wm_base";
-  EXPECT_TRUE(viewer_->pingProxy().waitForPong(kSerial, kWellWithinThePause))
-      << "no answer to the ping";
-  EXPECT_EQ(viewer_->frameShown(), 1) << "the pause ended before the ping was answered";
+  EXPECT_TRUE(viewer_->pingProxy().waitForPong(kSerial, leftOfThePause()))
+      << "no answer to the ping before the pause could have ended";
 }
 
-TEST_F(WaylandStartUpPause, FrameOneStaysUpForThePause) {
-  EXPECT_FALSE(viewer_->waitForFrameOtherThan(1, kWellWithinThePause).has_value())
-      << "frame 1 did not stay up for the start-up pause";
-  const auto next = viewer_->waitForFrameOtherThan(1, 2 * kStartUpPause);
-  ASSERT_TRUE(next.has_value()) << "the animation stopped after frame 1";
-  EXPECT_EQ(*next, 2);
+// From the last read of the frame before to the first read of the frame after, as long as the
+// pause at least, and seen to end within two.
+TEST_F(WaylandStartUpPause, AFrameStaysUpForTheWholePause) {
+  const auto next = expectFrameUntil(*viewer_, pause_.frame, pause_.lastsUntil, 2 * kStartUpPause);
+  ASSERT_TRUE(next.has_value()) << "the animation stopped after frame " << pause_.frame;
+  EXPECT_EQ(next->after.frame, forward(pause_.frame));
 }
 
 TEST_F(WaylandStartUpPause, TheCloseButtonEndsTheProgramAtOnce) {
   viewer_->pressCloseButton();
-  const auto status = viewer_->waitForExit(kWellWithinThePause);
+  const auto status = viewer_->waitForExit(leftOfThePause());
   ASSERT_TRUE(status.has_value()) << "still running";
   EXPECT_EQ(status->code, 0) << status->describe();
   EXPECT_EQ(viewer_->program().capturedStderr(), "");
@@ -69,7 +69,7 @@ TEST_F(WaylandStartUpPause, TheCloseButtonEndsTheProgramAtOnce) {
 
 TEST_F(WaylandStartUpPause, ALostCompositorEndsTheProgramAtOnceWithOneLine) {
   ASSERT_EQ(kill(viewer_->session().pid(), SIGKILL), 0);
-  const auto status = viewer_->waitForExit(1s);
+  const auto status = viewer_->waitForExit(leftOfThePause());
   ASSERT_TRUE(status.has_value()) << "still running without its compositor";
   EXPECT_EQ(status->code, 1) << status->describe();
   const auto environment = viewer_->session().clientEnvironment();
@@ -79,13 +79,11 @@ TEST_F(WaylandStartUpPause, ALostCompositorEndsTheProgramAtOnceWithOneLine) {
 }
 
 TEST_F(WaylandStartUpPause, AKeyPressedDuringThePauseActsWhenItEnds) {
-  // "-" during the start-up run at frame 1: one step back and a backward run, so 23.
+  // "-" during the start-up run: one step back and a backward run, so two frames back.
   viewer_->typeKey(XK_minus);
-  EXPECT_FALSE(viewer_->waitForFrameOtherThan(1, 300ms).has_value())
-      << "the key cut the pause short";
-  const auto next = viewer_->waitForFrameOtherThan(1, 2 * kStartUpPause);
+  const auto next = expectFrameUntil(*viewer_, pause_.frame, pause_.lastsUntil, 2 * kStartUpPause);
   ASSERT_TRUE(next.has_value()) << "the animation stopped";
-  EXPECT_EQ(*next, 23);
+  EXPECT_EQ(next->after.frame, back(pause_.frame, 2));
 }
 
 }  // namespace

@@ -119,7 +119,7 @@ TYPED_TEST(Window, KeysRunStopAndStepTheAnimation) {
     frame = back(frame);
   }
 
-  // Slow enough (about 64 ms a frame) to tell a stop from a step.
+  // Slow enough to tell the direction of a run, and a stop from a step.
   viewer.movePointerTo(1017, 735);
   viewer.typeKey(XK_plus);
   expectRunning(viewer, +1);
@@ -161,7 +161,6 @@ TYPED_TEST(Window, KeypadKeysActLikeTheirCharacters) {
 
 TYPED_TEST(Window, ClickScrubsWithThePointerAndASecondClickResumesTheRun) {
   auto& viewer = this->viewer();
-  // About 64 ms a frame: slow enough that a loaded machine's grabs see every step's direction.
   viewer.setPaceByPointer(1017, 735);
   viewer.typeKey(XK_plus);
   expectRunning(viewer, +1);
@@ -188,6 +187,8 @@ TYPED_TEST(Window, ClickScrubsWithThePointerAndASecondClickResumesTheRun) {
   }
 
   viewer.click();  // speed mode, the forward run again
+  // At the scrub pace, which the click keeps, until a move sets the slow pace again.
+  viewer.movePointerTo(1017, 735);
   expectRunning(viewer, +1);
 }
 

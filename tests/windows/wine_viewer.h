@@ -71,6 +71,9 @@ class WineViewer {
   std::optional<int> waitForFrameOtherThan(int frame, std::chrono::milliseconds timeout) {
     return watch_->waitForFrameOtherThan(frame, timeout);
   }
+  std::optional<FrameChange> waitForChange(std::chrono::milliseconds timeout) {
+    return watch_->waitForChange(timeout);
+  }
   int settledFrame(std::chrono::milliseconds quiet = std::chrono::milliseconds(300)) {
     return watch_->settledFrame(quiet);
   }

@@ -106,7 +106,7 @@ TEST_F(WineWindow, StepKeysShowEveryFrameAcrossTheWrapBothWays) {
 
 TEST_F(WineWindow, KeysRunTheAnimationForwardAndBackAndStopIt) {
   WineViewer viewer;
-  // Slow enough (about 64 ms a frame) to tell a stop from a step.
+  // Slow enough to tell the direction of a run, and a stop from a step.
   viewer.setPaceByPointer(1017, 735);
 
   viewer.display().typeKeysym(XK_plus);
@@ -137,7 +137,7 @@ TEST_F(WineWindow, KeysRunTheAnimationForwardAndBackAndStopIt) {
 
 TEST_F(WineWindow, ClickScrubsWithThePointerAndASecondClickResumesTheRun) {
   WineViewer viewer;
-  viewer.setPaceByPointer(0, 0);
+  viewer.setPaceByPointer(1017, 735);
   viewer.display().typeKeysym(XK_plus);
   expectRunning(viewer, +1);
 
@@ -182,6 +182,8 @@ TEST_F(WineWindow, ClickScrubsWithThePointerAndASecondClickResumesTheRun) {
   EXPECT_EQ(viewer.settledFrame(), forward(frame));
 
   viewer.display().click(kLeftButton);  // speed mode, the forward run again
+  // At the scrub pace, which the click keeps, until a move sets the slow pace again.
+  viewer.display().movePointerTo(viewer.window(), 1017, 735);
   expectRunning(viewer, +1);
 }
 
@@ -480,19 +482,20 @@ class WineSystemKeys : public WineTest {};
 
 TEST_F(WineSystemKeys, AltF4DuringTheStartUpPauseEndsTheProgramWithoutWaitingForItsEnd) {
   WineViewer viewer({.windowManager = true});
-  waitForTheStartUpPause(viewer);
   ASSERT_TRUE(waitForKeyboardFocus(viewer.display(), viewer.window(), 10s)) << "not in front";
+  const SeenPause pause = waitForAStartUpPauseToBegin(viewer);
+  ASSERT_FALSE(HasFailure());
 
   const auto typed = std::chrono::steady_clock::now();
   typeWithAlt(viewer.display(), XK_F4);
   const auto status = viewer.program().waitForExit(15s);
-  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
-      std::chrono::steady_clock::now() - typed);
-  RecordProperty("alt_f4_to_exit_ms", std::to_string(took.count()));
+  const auto ended = std::chrono::steady_clock::now();
+  RecordProperty(
+      "alt_f4_to_exit_ms",
+      std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(ended - typed).count()));
   ASSERT_TRUE(status.has_value()) << "Alt+F4 did not end the program";
   EXPECT_EQ(status->code, 0) << status->describe();
-  // Loosely, for a loaded machine: the pause has more than four of its five seconds to go.
-  EXPECT_LT(took, 2500ms) << "Alt+F4 waited for the pause's end";
+  EXPECT_LT(ended, pause.lastsUntil) << "Alt+F4 waited for the pause's end";
 }
 
 class WinePostedCharacter : public WineTest {};

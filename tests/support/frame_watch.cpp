@@ -4,6 +4,8 @@
 
 #include <thread>
 
+#include "support/time_scale.h"
+
 namespace morvane::testing {
 
 using namespace std::chrono_literals;
@@ -21,7 +23,7 @@ int FrameWatch::frameShown() {
 }
 
 std::optional<int> FrameWatch::waitForFrameOtherThan(int frame, std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  const auto deadline = std::chrono::steady_clock::now() + scaledTimeout(timeout);
   do {
     const FrameMatch match = frames_.identify(grab_());
     if (match.meanAbsoluteDifference < tolerance_ && match.index != frame) {

@@ -33,11 +33,11 @@ time_scale=15
 # each window test about 10 to 60 s: a machine still running after this has hung.
 machine_time_limit=1200
 # Options of Debian's kernel: the modules that reach the files (virtio, 9p, overlay, ext4).
-modules="virtio_ring virtio virtio_pci_modern_dev virtio_pci_legacy_dev virtio_pci netfs fscache
-  9pnet 9pnet_virtio 9p overlay virtio_blk crc16 crc32c_generic mbcache jbd2 ext4"
+modules=(virtio_ring virtio virtio_pci_modern_dev virtio_pci_legacy_dev virtio_pci netfs fscache
+  9pnet 9pnet_virtio 9p overlay virtio_blk crc16 crc32c_generic mbcache jbd2 ext4)
 # What the image holds: the folders Wine and Xvfb read most, mounted over the shared ones.
-image_folders="usr/lib/i386-linux-gnu usr/lib/wine usr/share/wine usr/share/fonts
-  usr/share/fontconfig usr/share/X11 etc/fonts var/cache/fontconfig"
+image_folders=(usr/lib/i386-linux-gnu usr/lib/wine usr/share/wine usr/share/fonts
+  usr/share/fontconfig usr/share/X11 etc/fonts var/cache/fontconfig)
 
 say() { echo "wine_i686_in_vm: $*" >&2; }
 fail() {
@@ -111,7 +111,7 @@ prepare_boot() {
     dpkg-deb -x "$work"/kernel/deb/*.deb "$work/kernel/files"
     mkdir -p "$work/kernel/modules"
     local m
-    for m in $modules; do
+    for m in "${modules[@]}"; do
       cp "$(find "$work/kernel/files/lib/modules" -name "$m.ko" | head -1)" "$work/kernel/modules/" ||
         fail "$package has no module $m"
     done
@@ -126,7 +126,7 @@ prepare_boot() {
     cp /bin/busybox "$root/bin/"
     ! ldd /bin/busybox >/dev/null 2>&1 || fail "/bin/busybox is not busybox-static's"
     cp "$work"/kernel/modules/*.ko "$root/lib/mod/"
-    echo $modules >"$root/lib/mod/order"
+    printf '%s\n' "${modules[@]}" >"$root/lib/mod/order"
     write_init >"$root/init"
     chmod 755 "$root/init"
     (cd "$root" && find . | busybox cpio -o -H newc --quiet) >"$work/initrd.cpio"
@@ -159,7 +159,7 @@ prepare_image() {
   say "making the image of Wine's folders$([ -d "$work/prefix" ] && echo " and the prefix")"
   local stage="$work/image" d
   rm -rf "$stage" "$work/image.ext4" "$work/image.key"
-  for d in $image_folders; do
+  for d in "${image_folders[@]}"; do
     [ -d "/$d" ] || continue
     mkdir -p "$stage/$(dirname "$d")"
     # Hard links where the build tree shares the file system: no copy at all.
@@ -271,7 +271,9 @@ cat "$work/xfer/gtest.log" 2>/dev/null || true
 show_logs() {
   local log
   for log in "$work/console.log" "$work"/xfer/*.log; do
-    [ -f "$log" ] && [ "$log" != "$work/xfer/gtest.log" ] || continue
+    if [ ! -f "$log" ] || [ "$log" = "$work/xfer/gtest.log" ]; then
+      continue
+    fi
     echo "--- $(basename "$log"):"
     tail -n 60 "$log"
   done

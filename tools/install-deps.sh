@@ -9,7 +9,7 @@ packages_for() {
     build) echo cmake make g++ pkg-config libx11-dev libxext-dev libxrandr-dev libturbojpeg0-dev libpng-dev \
       libwayland-dev wayland-protocols libxkbcommon-dev libdecor-0-dev ;;
     windows) echo cmake make g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix ;;
-    windows-test) echo python3 python3-pefile wine64 wine32:i386 xvfb openbox ;;
+    windows-test) echo python3 python3-pefile wine64 wine32:i386 xvfb openbox qemu-system-x86 busybox-static e2fsprogs ;;
     web) echo cmake make emscripten terser brotli chromium chromium-driver firefox-esr webkit2gtk-driver xvfb openbox python3 python3-selenium python3-websocket python3-pil ;;
     test) echo libgtest-dev xvfb libx11-dev libxtst-dev libxdamage-dev strace socat x11-utils libpng-dev weston xwayland \
       sway wtype jq libdecor-0-plugin-1-cairo ;;

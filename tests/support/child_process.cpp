@@ -12,6 +12,8 @@
 #include <system_error>
 #include <thread>
 
+#include "support/time_scale.h"
+
 extern char** environ;
 
 namespace morvane::testing {
@@ -147,7 +149,7 @@ std::optional<ExitStatus> ChildProcess::reapIfExited() {
 }
 
 std::optional<ExitStatus> ChildProcess::waitForExit(std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  const auto deadline = std::chrono::steady_clock::now() + scaledTimeout(timeout);
   while (!reapIfExited() && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }

@@ -11,6 +11,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "support/time_scale.h"
+
 namespace morvane::testing {
 
 namespace {
@@ -126,7 +128,7 @@ std::optional<FrameMatch> waitForFrame(X11Display& display, WindowId window,
                                        const FrameMatcher& matcher,
                                        const std::function<bool(const FrameMatch&)>& accept,
                                        std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  const auto deadline = std::chrono::steady_clock::now() + scaledTimeout(timeout);
   do {
     const auto match = matcher.identify(display.grabRgb(window));
     if (accept(match)) {

@@ -5,6 +5,8 @@
 #include <array>
 #include <thread>
 
+#include "support/time_scale.h"
+
 namespace morvane::testing {
 
 using namespace std::chrono_literals;
@@ -44,7 +46,7 @@ int FrameWatch::frameShown() {
 }
 
 std::optional<int> FrameWatch::waitForFrameOtherThan(int frame, std::chrono::milliseconds timeout) {
-  const auto deadline = Clock::now() + timeout;
+  const auto deadline = Clock::now() + scaledTimeout(timeout);
   do {
     const int seen = read().frame;
     if (seen >= 0 && seen != frame) {
@@ -56,7 +58,7 @@ std::optional<int> FrameWatch::waitForFrameOtherThan(int frame, std::chrono::mil
 }
 
 std::optional<FrameChange> FrameWatch::waitForChange(std::chrono::milliseconds timeout) {
-  const auto deadline = Clock::now() + timeout;
+  const auto deadline = Clock::now() + scaledTimeout(timeout);
   std::optional<FrameRead> before = lastFrameRead_;
   do {
     // Two grabs back to back, matched only after both: the two reads lie as close together as
@@ -78,7 +80,7 @@ std::optional<FrameChange> FrameWatch::waitForChange(std::chrono::milliseconds t
 }
 
 int FrameWatch::settledFrame(std::chrono::milliseconds quiet) {
-  const auto deadline = Clock::now() + 10s;
+  const auto deadline = Clock::now() + scaledTimeout(10s);
   int frame = frameShown();
   while (Clock::now() < deadline) {
     const auto changed = waitForFrameOtherThan(frame, quiet);

@@ -7,6 +7,8 @@
 
 #include <stdexcept>
 
+#include "support/time_scale.h"
+
 namespace morvane::testing {
 
 using namespace std::chrono_literals;
@@ -30,7 +32,7 @@ std::optional<FrameMatch> ScreenDrawings::firstFrame(std::string_view title,
                                                      const FrameMatcher& frames, double tolerance,
                                                      std::chrono::milliseconds timeout) {
   Display* x = display_.native();
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  const auto deadline = std::chrono::steady_clock::now() + scaledTimeout(timeout);
   while (std::chrono::steady_clock::now() < deadline) {
     if (XPending(x) == 0) {
       pollfd connection{ConnectionNumber(x), POLLIN, 0};

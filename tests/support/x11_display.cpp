@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/time_scale.h"
+
 namespace morvane::testing {
 
 namespace {
@@ -205,7 +207,7 @@ std::optional<Window> X11Display::findWindowByTitleOnce(Window parent, std::stri
 
 std::optional<Window> X11Display::findWindowByTitle(std::string_view title,
                                                     std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  const auto deadline = std::chrono::steady_clock::now() + scaledTimeout(timeout);
   while (true) {
     const auto found = findWindowByTitleOnce(root(), title);
     // Errors here come from windows that went away during the walk.

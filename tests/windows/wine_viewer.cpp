@@ -1,5 +1,6 @@
 #include "wine_viewer.h"
 
+#include <X11/Xlib.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -7,6 +8,9 @@
 #include <cerrno>
 #include <cstring>
 #include <string_view>
+#include <thread>
+
+#include "support/time_scale.h"
 
 namespace morvane::testing {
 
@@ -65,6 +69,39 @@ std::unique_ptr<ChildProcess> startHelper(const std::string& display, const std:
   return std::make_unique<ChildProcess>(MORVANE_WINE, args, wineEnvironment(display));
 }
 
+bool hasKeyboardFocus(X11Display& display, WindowId window) {
+  Display* native = display.native();
+  Window focus = None;
+  int revert = 0;
+  XGetInputFocus(native, &focus, &revert);
+  while (focus != None && focus != PointerRoot && focus != display.root()) {
+    if (focus == window) {
+      return true;
+    }
+    Window root = None;
+    Window parent = None;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(native, focus, &root, &parent, &children, &count)) {
+      return false;
+    }
+    XFree(children);
+    focus = parent;
+  }
+  return false;
+}
+
+bool waitForKeyboardFocus(X11Display& display, WindowId window, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + scaledTimeout(timeout);
+  while (!hasKeyboardFocus(display, window)) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      return false;
+    }
+    std::this_thread::sleep_for(10ms);
+  }
+  return true;
+}
+
 const FrameMatcher& WineViewer::frames() {
   static const FrameMatcher matcher(MORVANE_FRAMES_DIR);
   return matcher;
@@ -83,6 +120,11 @@ WineViewer::WineViewer(const WineViewerOptions& options)
                              program_->capturedStderr());
   }
   window_ = *found;
+  // The window manager gives the new window the focus some time after showing it, a long time on
+  // a slow machine: a key typed before that goes to no window, as a person's would.
+  if (windowManager_ && !waitForKeyboardFocus(*display_, window_, 10s)) {
+    throw std::runtime_error("the window never had the keyboard focus");
+  }
   watch_ = std::make_unique<FrameWatch>(*display_, window_, frames(), kSameFrame);
 }
 

@@ -52,8 +52,14 @@ std::unique_ptr<ChildProcess> startUnderWine(const std::string& display,
 std::unique_ptr<ChildProcess> startHelper(const std::string& display, const std::string& name,
                                           const std::vector<std::string>& arguments);
 
+// Whether the keyboard focus lies in `window` (Wine may give it to a window of its own inside),
+// and waiting up to `timeout` for it to.
+bool hasKeyboardFocus(X11Display& display, WindowId window);
+bool waitForKeyboardFocus(X11Display& display, WindowId window, std::chrono::milliseconds timeout);
+
 struct WineViewerOptions {
-  // A window manager (openbox) on the display, as a desktop has one.
+  // A window manager (openbox) on the display, as a desktop has one; the viewer is ready once it
+  // has given the window the keyboard focus.
   bool windowManager = false;
 };
 

@@ -317,40 +317,6 @@ TEST_F(WineFailure, APictureThatDoesNotDecodeShowsAMessageBoxAndEndsWithStatusOn
 namespace morvane::testing {
 namespace {
 
-// Whether the keyboard focus lies in `window` (Wine may give it to a window of its own inside).
-bool hasKeyboardFocus(X11Display& display, WindowId window) {
-  Display* native = display.native();
-  Window focus = None;
-  int revert = 0;
-  XGetInputFocus(native, &focus, &revert);
-  while (focus != None && focus != PointerRoot && focus != display.root()) {
-    if (focus == window) {
-      return true;
-    }
-    Window root = None;
-    Window parent = None;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    if (!XQueryTree(native, focus, &root, &parent, &children, &count)) {
-      return false;
-    }
-    XFree(children);
-    focus = parent;
-  }
-  return false;
-}
-
-bool waitForKeyboardFocus(X11Display& display, WindowId window, std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!hasKeyboardFocus(display, window)) {
-    if (std::chrono::steady_clock::now() >= deadline) {
-      return false;
-    }
-    std::this_thread::sleep_for(10ms);
-  }
-  return true;
-}
-
 // Presses `keysym` with the left Alt key held, as a person types Alt+F4.
 void typeWithAlt(X11Display& display, KeySymbol keysym) {
   Display* native = display.native();

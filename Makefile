@@ -4,6 +4,8 @@ CMAKE_TEST_FLAGS := -DMORVANE_WERROR=ON -DMORVANE_BUILD_TESTS=ON
 
 # Seconds that make fuzz and make soak run for.
 DURATION ?= 600
+# How many times make stress runs each test.
+REPEATS ?= 3
 
 # The time that every file inside the packages carries, so that two builds of one commit are the
 # same bytes: SOURCE_DATE_EPOCH when given, else the last commit's time, or in a source tree
@@ -19,7 +21,7 @@ endif
 export SOURCE_DATE_EPOCH
 
 .PHONY: run build test windows web run-web package check-reproducible bench bench-windows bench-web \
-  frames icons fuzz soak format clean
+  frames icons fuzz soak stress format clean
 
 run: build
 	./build/morvane
@@ -111,6 +113,11 @@ frames:
 
 icons:
 	tools/icons/make-icons.sh
+
+# The tests that read a screen or drive a browser, REPEATS times each, beside a build that keeps
+# every core busy; after make test, whose build it tests.
+stress:
+	tools/stress/run-stress.sh $(REPEATS)
 
 fuzz:
 	tests/fuzz/run-fuzzer.sh $(DURATION)

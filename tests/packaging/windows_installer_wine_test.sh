@@ -6,7 +6,10 @@
 # a table of every check.
 # The installer that ships holds the 32-bit program; where the kernel runs no 32-bit x86 code,
 # the program that starts is the 64-bit one, from an installer made by the same script.
+# The installed program's window is read by the Wine window tests of the 64-bit program,
+# VIEWER_TESTS, told to start it from where the installer put it.
 # Usage: windows_installer_wine_test.sh INSTALLER_SCRIPT SOURCE_DIR WINDOWS_BUILD_DIR VERSION WINE64
+#          VIEWER_TESTS
 # The checks are strings that check() evaluates: what they name is expanded then, not here.
 # shellcheck disable=SC2016,SC2034
 set -euo pipefail
@@ -15,6 +18,7 @@ source=$2
 builds=$3
 version=$4
 wine64=$5
+viewer_tests=$6
 # shellcheck source=SCRIPTDIR/checks.sh
 source "$(dirname "$0")/checks.sh"
 
@@ -171,6 +175,15 @@ check "64-bit: Start menu and desktop shortcuts" \
   eval 'test -f "$start_menu/Morvane.lnk" && test -f "$desktop/Morvane.lnk"'
 check "64-bit: the installed program prints its version" \
   eval '[ "$(wine "$install_dir/morvane.exe" --version | tr -d "\r")" = "morvane $version" ]'
+window_tests=WineWindow.OpensWithTheCaptionAndPlaysFromFrameZeroForward
+window_tests+=:Paths/WineQuitting.EndsTheProgramWithStatusZero/Escape
+# The prefix's server and desktop, started without a display, end first: the program's window
+# goes to the tests' own display with a desktop of its own.
+"$wineserver" --kill >/dev/null 2>&1 || true
+"$wineserver" --wait >/dev/null 2>&1 || true
+check "64-bit: the installed program shows frame 0, then runs on; Esc ends it with status 0" \
+  eval 'MORVANE_TEST_PROGRAM="$install_dir/morvane.exe" MORVANE_TEST_WINE_PREFIX="$WINEPREFIX" \
+    "$viewer_tests" --gtest_filter="$window_tests" | tee /dev/stderr | grep -q "PASSED.* 2 tests"'
 check "64-bit: msiexec /x /qn leaves no file or folder, no desktop shortcut" \
   eval 'msiexec /x "$code64" && files_of_drive | diff "$tmp/before" - && test ! -e "$desktop/Morvane.lnk"'
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <thread>
@@ -48,16 +49,29 @@ void WineTest::SetUp() {
   }
 }
 
+namespace {
+
+std::string givenOr(const char* variable, const char* otherwise) {
+  const char* given = std::getenv(variable);
+  return given != nullptr && *given != '\0' ? given : otherwise;
+}
+
+}  // namespace
+
+std::string programUnderTest() {
+  return givenOr("MORVANE_TEST_PROGRAM", MORVANE_PROGRAM);
+}
+
 std::map<std::string, std::string> wineEnvironment(const std::string& display) {
   return {{"DISPLAY", display},
-          {"WINEPREFIX", MORVANE_WINE_PREFIX},
+          {"WINEPREFIX", givenOr("MORVANE_TEST_WINE_PREFIX", MORVANE_WINE_PREFIX)},
           {"WINEDEBUG", "-all"},
           {"WINEDLLOVERRIDES", "mscoree,mshtml="}};
 }
 
 std::unique_ptr<ChildProcess> startUnderWine(const std::string& display,
                                              const std::vector<std::string>& arguments) {
-  std::vector<std::string> args{MORVANE_PROGRAM};
+  std::vector<std::string> args{programUnderTest()};
   args.insert(args.end(), arguments.begin(), arguments.end());
   return std::make_unique<ChildProcess>(MORVANE_WINE, args, wineEnvironment(display));
 }

@@ -40,6 +40,11 @@ class WineTest : public ::testing::Test {
   void SetUp() override;
 };
 
+// The program the tests start: MORVANE_PROGRAM, or the one MORVANE_TEST_PROGRAM names in the
+// environment (with the prefix MORVANE_TEST_WINE_PREFIX names), as the installer's test starts
+// the program an installer put in a prefix of its own.
+std::string programUnderTest();
+
 // Wine's own setting for the program: the prefix the test run made, no debug output, and no
 // Mono or Gecko to offer.
 std::map<std::string, std::string> wineEnvironment(const std::string& display);

@@ -16,8 +16,10 @@
 # most (the 32-bit libraries, Wine, fonts) and the 32-bit prefix are on a read-only disk image,
 # as every read over 9p is a round trip out of the machine. Made once and kept in WORK: the
 # kernel, taken out of Debian's package (downloaded, not installed), a busybox start-up program,
-# the prefix (made in the machine on the first run) and the image (made again when the
-# installed packages change).
+# the prefix and the image (made again when the installed packages change). The first run boots
+# the machine twice: once to make the prefix, which goes into the image, then for the tests, which
+# so always find the prefix on the image: one made in the memory layer, under a folder of the
+# build tree that this machine writes to meanwhile, was once lost there in the middle of the tests.
 #
 # In the machine: Wine's server and desktop kept running between the tests, on an Xvfb of their
 # own, by helpers/hold_desktop.exe (tried twice), started before the tests: a
@@ -189,6 +191,7 @@ run_in_machine() {
     "$wineserver" --wait
     tar -C "$prefix" -cf "$xfer/prefix.tar" .
     mark "prefix made"
+    return 0
   fi
   Xvfb :90 -screen 0 1024x768x24 -nolisten tcp >>"$xfer/xvfb.log" 2>&1 &
   while [ ! -S /tmp/.X11-unix/X90 ]; do sleep 0.1; done
@@ -243,24 +246,35 @@ prepare_boot
 prepare_image
 prepared=$(date +%s)
 
-rm -f "$work"/xfer/*
-printf 'exec %q machine %q %q %q %q %q\n' "$(realpath "$0")" "$work" "$tests" "$prefix" \
-  "$helpers" "$filter" >"$work/xfer/job"
-# Nehalem: QEMU's "max" offers SMAP, at which every 32-bit Wine process is killed, and ERMS,
-# which makes the kernel copy memory byte by byte under TCG. One processor, emulated by one
-# thread: two were slower on a busy two-core host.
-machine_status=0
-timeout -k 10 "$machine_time_limit" "$qemu" -machine q35 -accel tcg,thread=single -cpu Nehalem \
-  -smp 1 -m 2048 -kernel "$work/kernel/vmlinuz" -initrd "$work/initrd.cpio" \
-  -append "console=ttyS0 quiet loglevel=3 mitigations=off tsc=reliable panic=-1 \
+# Boots the machine, which runs its job and powers off; QEMU's status in machine_status.
+run_machine() {
+  rm -f "$work"/xfer/*
+  printf 'exec %q machine %q %q %q %q %q\n' "$(realpath "$0")" "$work" "$tests" "$prefix" \
+    "$helpers" "$filter" >"$work/xfer/job"
+  machine_status=0
+  # Nehalem: QEMU's "max" offers SMAP, at which every 32-bit Wine process is killed, and ERMS,
+  # which makes the kernel copy memory byte by byte under TCG. One processor, emulated by one
+  # thread: two were slower on a busy two-core host.
+  timeout -k 10 "$machine_time_limit" "$qemu" -machine q35 -accel tcg,thread=single -cpu Nehalem \
+    -smp 1 -m 2048 -kernel "$work/kernel/vmlinuz" -initrd "$work/initrd.cpio" \
+    -append "console=ttyS0 quiet loglevel=3 mitigations=off tsc=reliable panic=-1 \
 morvane_xfer=$work/xfer morvane_prefix=$prefix" \
-  -display none -serial stdio -monitor none -no-reboot -nodefaults \
-  -fsdev local,id=root,path=/,security_model=none,readonly=on,multidevs=remap \
-  -device virtio-9p-pci,fsdev=root,mount_tag=hostroot \
-  -fsdev local,id=xfer,path="$work/xfer",security_model=none \
-  -device virtio-9p-pci,fsdev=xfer,mount_tag=xfer \
-  -drive file="$work/image.ext4",if=virtio,format=raw,readonly=on \
-  </dev/null >"$work/console.log" 2>&1 || machine_status=$?
+    -display none -serial stdio -monitor none -no-reboot -nodefaults \
+    -fsdev local,id=root,path=/,security_model=none,readonly=on,multidevs=remap \
+    -device virtio-9p-pci,fsdev=root,mount_tag=hostroot \
+    -fsdev local,id=xfer,path="$work/xfer",security_model=none \
+    -device virtio-9p-pci,fsdev=xfer,mount_tag=xfer \
+    -drive file="$work/image.ext4",if=virtio,format=raw,readonly=on \
+    </dev/null >"$work/console.log" 2>&1 || machine_status=$?
+}
+
+run_machine
+if [ -f "$work/xfer/prefix.tar" ] && [ "$(cat "$work/xfer/rc" 2>/dev/null)" = 0 ]; then
+  say "the prefix is made; the tests run on it from the image"
+  sed 's/^/  /' "$work/xfer/times" >&2
+  prepare_image
+  run_machine
+fi
 finished=$(date +%s)
 
 echo "preparing: $((prepared - started)) s; machine: $((finished - prepared)) s; \

@@ -3,6 +3,7 @@ it can fail has its own sentence, and the program takes its pictures as they arr
 
 import os
 import re
+import threading
 import time
 import unittest
 
@@ -115,6 +116,16 @@ class LoadingTest(SessionTest):
             with self.subTest(rewrite.__name__):
                 self.page.server.rewrite = rewrite
                 self.open_expecting(sentence)
+
+    def test_a_style_sheet_slow_to_arrive_is_waited_for(self):
+        # WebKit runs the page's deferred script while the style sheet is still on its way.
+        style = next(name for name in os.listdir(self.page.server.page_dir)
+                     if re.fullmatch(FILES['the page\'s style'], name))
+        self.page.server.hold = (style, 0)
+        release = threading.Timer(3, self.page.server.release)
+        self.addCleanup(release.cancel)
+        release.start()
+        self.expect_playing()
 
     def test_without_the_pages_script_the_page_says_to_reload_it(self):
         self.page.server.rewrite = without(FILES['the page\'s script'])

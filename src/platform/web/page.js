@@ -561,11 +561,30 @@
     }
   });
 
-  if (getComputedStyle(document.documentElement).getPropertyValue('--page-style').trim() === '') {
-    failWith(kSay.missing(script.dataset.style));
-  } else if (typeof WebAssembly !== 'object') {
-    failWith(kSay.noWebAssembly);
-  } else {
+  const styleApplied = () =>
+      getComputedStyle(document.documentElement).getPropertyValue('--page-style').trim() !== '';
+  // A deferred script may run before the style sheet is in: WebKit does not
+  // hold it back for one still loading, so a slow sheet is only missing once
+  // the document has finished loading without it.
+  const styleArrived = new Promise((resolve) => {
+    if (styleApplied() || document.readyState === 'complete') {
+      resolve(styleApplied());
+    } else {
+      addEventListener('load', () => resolve(styleApplied()), {once: true});
+    }
+  });
+
+  styleArrived.then((arrived) => {
+    if (!arrived) {
+      failWith(kSay.missing(script.dataset.style));
+    } else if (typeof WebAssembly !== 'object') {
+      failWith(kSay.noWebAssembly);
+    } else {
+      start();
+    }
+  });
+
+  function start() {
     loading.textContent = kSay.loading;
     const offline = () => failWith(kSay.offline);
     takeFirstPicture().then(() => {

@@ -17,6 +17,8 @@ inline constexpr std::u16string_view kRunBackwardKeys = u"-";
 inline constexpr std::u16string_view kRunForwardKeys = u"+,";
 inline constexpr std::u16string_view kStopOrStepBackKeys = u"/";
 inline constexpr std::u16string_view kStopOrStepForwardKeys = u" *.";
+inline constexpr std::u16string_view kQuitKeys = u"\x1b";
+static_assert(kQuitKeys.size() == 1 && kQuitKeys[0] == kEscapeCode);
 
 // Turns the character of a key press into a motion command for the next
 // stepping pass; Esc asks the window to quit.

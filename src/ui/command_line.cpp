@@ -1,6 +1,9 @@
 #include "ui/command_line.h"
 
+#include <string>
 #include <string_view>
+
+#include "ui/controls_help.h"
 
 namespace morvane::ui {
 namespace {
@@ -8,29 +11,65 @@ namespace {
 // The build gives the project's version, e.g. "1.00".
 constexpr std::string_view kVersion = MORVANE_VERSION;
 
-constexpr std::string_view kUsage = R"(Usage: morvane [--help | --version]
+constexpr std::string_view kIntroduction = R"(Usage: morvane [--help | --version]
 
 Plays a looping animation of a single-cylinder engine in a window and lets
 you run it forward or backward, stop it, step it and set its pace.
-
-Keys:
-  + or ,          run forward
-  -               run backward
-  Space, * or .   stop; when stopped, step one frame forward
-  /               stop; when stopped, step one frame back
-  Esc             quit
-
-Pointer:
-  speed mode      the pointer's place over the picture sets the pace: faster
-                  towards the top-left corner, slower towards the bottom-right
-  click           switch to scrub mode: moving the pointer down steps forward,
-                  up steps back; click again to resume the run
-  double-click    quit
-
-Options:
-  --help          print this text and exit
-  --version       print the version and exit
 )";
+
+constexpr std::string_view kOptions = R"(
+Options:
+  --help            print this text and exit
+  --version         print the version and exit
+)";
+
+// Where what a control does starts on its line.
+constexpr std::size_t kDoesColumn = 20;
+
+std::string keyName(char16_t character) {
+  if (character == u' ') {
+    return "Space";
+  }
+  if (character == input::kEscapeCode) {
+    return "Esc";
+  }
+  return std::string(1, static_cast<char>(character));
+}
+
+// "a", "a or b", "a, b or c".
+std::string keyNamesInWords(std::u16string_view characters) {
+  std::string words;
+  for (std::size_t index = 0; index < characters.size(); ++index) {
+    if (index > 0) {
+      words += index + 1 == characters.size() ? " or " : ", ";
+    }
+    words += keyName(characters[index]);
+  }
+  return words;
+}
+
+void addControlLine(std::string& text, std::string_view control, std::string_view does) {
+  text += "  ";
+  text += control;
+  const std::size_t width = kDoesColumn - 2;
+  text.append(control.size() < width ? width - control.size() : 1, ' ');
+  text += does;
+  text += '\n';
+}
+
+std::string usage() {
+  std::string text(kIntroduction);
+  text += "\nKeys:\n";
+  for (const KeyHelp& help : kKeyHelp) {
+    addControlLine(text, keyNamesInWords(help.characters), help.does);
+  }
+  text += "\nThe pointer over the picture:\n";
+  for (const PointerHelp& help : kPointerHelp) {
+    addControlLine(text, help.what, help.does);
+  }
+  text += kOptions;
+  return text;
+}
 
 }  // namespace
 
@@ -42,7 +81,7 @@ std::optional<std::string> commandLineReply(std::span<const char* const> command
       return "morvane " + std::string(kVersion) + "\n";
     }
     if (argument == "--help") {
-      return std::string(kUsage);
+      return usage();
     }
   }
   return std::nullopt;

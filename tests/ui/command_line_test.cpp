@@ -33,8 +33,10 @@ TEST(CommandLine, VersionAndHelpAreAnsweredWhereverTheyStand) {
 
 TEST(CommandLine, HelpListsEveryControl) {
   const std::string help = replyTo({"morvane", "--help"}).value();
-  for (const char* control : {"+ or ,", "\n  -  ", "Space, * or .", "\n  /  ", "Esc", "speed mode",
-                              "scrub mode", "double-click"}) {
+  // Each command's keys by the names they have on a keyboard, one control a line.
+  for (const char* control :
+       {"\n  + or ,  ", "\n  -  ", "\n  Space, * or .  ", "\n  /  ", "\n  Esc  ", "\n  its place  ",
+        "\n  a click  ", "\n  a double-click  "}) {
     EXPECT_NE(help.find(control), std::string::npos) << "no " << control << " in\n" << help;
   }
   std::size_t lineStart = 0;

@@ -172,7 +172,7 @@ class PageTest(SessionTest):
         # Room enough: one CSS pixel a picture pixel.
         self.assertEqual((canvas['width'], canvas['height'], canvas['shownWidth'],
                           canvas['shownHeight']), (CANVAS_WIDTH, CANVAS_HEIGHT) * 2)
-        for words in ('animation', 'Escape', 'pointer', 'double-click'):
+        for words in ('animation', 'Esc quit', 'pointer', 'double-click quits'):
             self.assertIn(words, canvas['label'])
 
     def test_keys_typed_during_a_pause_act_after_it_and_space_does_not_scroll(self):

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+#include "input/keyboard.h"
+
+namespace morvane::ui {
+
+// What the keys and the pointer do, in the words that --help, the manual page
+// and the web page give them. The build reads this file into the last two
+// (controls_help.cmake), so that the three cannot tell different stories.
+// Each entry is one line of --help, short enough to fit beside its name.
+
+struct KeyHelp {
+  // The characters of the keys that give the command, the main one first.
+  std::u16string_view characters;
+  std::string_view does;
+};
+
+inline constexpr std::array kKeyHelp{
+    KeyHelp{input::kRunForwardKeys, "run forward"},
+    KeyHelp{input::kRunBackwardKeys, "run backward"},
+    KeyHelp{input::kStopOrStepForwardKeys, "stop, or step forward when stopped"},
+    KeyHelp{input::kStopOrStepBackKeys, "stop, or step back when stopped"},
+    KeyHelp{input::kQuitKeys, "quit"},
+};
+
+struct PointerHelp {
+  std::string_view what;
+  std::string_view does;
+};
+
+inline constexpr std::array kPointerHelp{
+    PointerHelp{"its place", "sets the pace, faster towards the top-left corner"},
+    PointerHelp{"a click", "switches to scrubbing: down steps forward, up steps back"},
+    PointerHelp{"a second click", "resumes the run"},
+    PointerHelp{"a double-click", "quits"},
+};
+
+// CMake's lists, which the build reads the entries into, split at a semicolon.
+constexpr bool freeOfSemicolons(std::string_view text) {
+  return text.find(';') == std::string_view::npos;
+}
+static_assert(std::all_of(kKeyHelp.begin(), kKeyHelp.end(),
+                          [](const KeyHelp& help) { return freeOfSemicolons(help.does); }));
+static_assert(std::all_of(kPointerHelp.begin(), kPointerHelp.end(), [](const PointerHelp& help) {
+  return freeOfSemicolons(help.what) && freeOfSemicolons(help.does);
+}));
+
+}  // namespace morvane::ui

@@ -51,7 +51,8 @@ PictureBuffers::PictureBuffers(wl_shm* shm, PictureSize picture, PictureSize win
   for (std::size_t i = 0; i < parts_.size(); ++i) {
     Part& part = parts_[i];
     part.pixels = static_cast<unsigned char*>(memory_) + i * partBytes;
-    // Wider rows than the buffer shows: the rest of each decoded row is skipped.
+    // A window-sized view, with the picture's pitch, into memory that holds
+    // the whole decoded picture: the rest of each decoded row is skipped.
     part.buffer =
         wl_shm_pool_create_buffer(pool, static_cast<std::int32_t>(i * partBytes), shown_.width,
                                   shown_.height, pitch, WL_SHM_FORMAT_XRGB8888);

@@ -1,43 +1,6 @@
-// Platform quirks this backend respects:
-// - The compositor sends evdev key codes and a keymap; the character
-//   a key types comes from xkbcommon under that keymap and the
-//   modifiers the compositor reports. Esc types 27 that way too;
-//   keys that type nothing deliver nothing.
-// - The compositor does not repeat keys: the last key pressed
-//   repeats, at the delay and rate of wl_keyboard.repeat_info, while
-//   it is held and the window has the keyboard, as an X server
-//   repeats it.
-// - Wayland has no double-click: a second press of the left button
-//   within 500 ms and 4 pixels of the first is one, as on X.
-// - Pointer positions are fractions of a pixel; the pixel is the one
-//   they lie in, so a position just left of or above the window is
-//   -1, not 0. Every motion is a move, never merged.
-// - While a button is held the compositor keeps the pointer on the
-//   surface that took the press, so moves outside it still arrive,
-//   in its coordinates: negative above or left of it.
-// - libdecor's title bar is made of surfaces of this program, and
-//   the pointer's events on them reach our wl_pointer too: only
-//   those on the picture's own surface are input.
-// - Decorations: the compositor draws them where it offers
-//   xdg-decoration (sway, KDE's); where it does not (GNOME's, weston)
-//   libdecor draws them, and makes the toplevel itself.
-// - The compositor reads a wl_shm buffer until it is shown no
-//   longer, so the next picture is decoded into the other of two.
-//   Each buffer is a window-sized view, with the picture's pitch,
-//   into memory that holds the whole decoded picture.
-// - A surface shows nothing before the compositor's first
-//   configure, and a picture attached before it is a protocol
-//   error: the first picture waits for it. The window is first seen
-//   when the first frame callback comes; the first picture stays up
-//   a display refresh from then, as on X.
-// - A hidden surface gets no frame callbacks: a picture waits for
-//   the previous one's callback at most a display refresh.
-// - The listeners run inside libwayland's dispatch, which nothing
-//   may unwind through: they only note the close button and
-//   failures, acted on once the dispatch has returned.
-// - Virtual input devices come and go (a keyboard per typing
-//   program), and with them the seat's capabilities: the keyboard and
-//   pointer are taken again whenever the seat offers them.
+// The window on Wayland: one fixed-size toplevel surface that shows the
+// pictures from shared memory and turns the compositor's events into the
+// handlers' input.
 #include "platform/wayland/wayland_window.h"
 
 #include <linux/input-event-codes.h>
@@ -101,6 +64,9 @@ struct WaylandWindow::State {
     }
     surface = wl_compositor_create_surface(globals.compositor);
     wl_surface_add_listener(surface, &kSurfaceListener, this);
+    // The compositor draws the decorations where it offers xdg-decoration (sway,
+    // KDE's); where it does not (GNOME's, weston) libdecor draws them, and makes
+    // the toplevel itself.
     if (globals.decorations != nullptr && globals.shellName != 0) {
       shell = static_cast<xdg_wm_base*>(
           wl_registry_bind(registry, globals.shellName, &xdg_wm_base_interface, 1));
@@ -150,8 +116,14 @@ struct WaylandWindow::State {
       buffers = std::make_unique<PictureBuffers>(globals.shm, size,
                                                  PictureSize{clientWidth, clientHeight});
     }
+    // A surface shows nothing before the compositor's first configure, and a
+    // picture attached before it is a protocol error. The compositor reads a
+    // wl_shm buffer until it is shown no longer, so the picture is decoded into
+    // the other of two.
     owner.serve(Clock::TimePoint::max(),
                 [this] { return frame->configured() && buffers->anyFree(); });
+    // A hidden surface gets no frame callbacks: the previous picture's is waited
+    // for at most a display refresh.
     if (frameCallback != nullptr) {
       owner.serve(owner.clock().now() + owner.pacer().refresh(),
                   [this] { return frameCallback == nullptr; });
@@ -173,6 +145,8 @@ struct WaylandWindow::State {
   // Reads what has arrived and serves the compositor; input is kept for the
   // next event pass. Returns after at most the events pending at the call.
   void takeArrivedEvents() {
+    // The listeners run inside libwayland's dispatch, which nothing may unwind
+    // through: they only note the close button and failures, acted on here.
     connection->dispatchArrived();
     if (failure) {
       throw PlatformError(*failure);
@@ -212,18 +186,28 @@ struct WaylandWindow::State {
     owner.pacer().holdFrom(owner.clock().now());
   }
 
+  // The compositor sends evdev key codes and a keymap: the character a key
+  // types comes from xkbcommon under that keymap and the modifiers the
+  // compositor reports. Esc types 27 that way too; keys that type nothing
+  // deliver nothing.
   void addKeyPress(std::uint32_t key) {
     if (const auto character = keys.characterOf(key)) {
       owner.keep(PendingInput::keyPress(*character));
     }
   }
 
+  // Positions are fractions of a pixel; the pixel is the one they lie in, so a
+  // position just left of or above the window is -1, not 0. Every motion is a
+  // move, never merged.
   void movePointer(wl_fixed_t x, wl_fixed_t y) {
     pointerX = static_cast<int>(std::floor(wl_fixed_to_double(x)));
     pointerY = static_cast<int>(std::floor(wl_fixed_to_double(y)));
     owner.keep(PendingInput::pointerMove(pointerX, pointerY));
   }
 
+  // Virtual input devices come and go (a keyboard per typing program), and
+  // with them the seat's capabilities: the keyboard and pointer are taken again
+  // whenever the seat offers them.
   void takeSeatCapabilities(std::uint32_t capabilities) {
     const bool hasPointer = (capabilities & WL_SEAT_CAPABILITY_POINTER) != 0;
     const bool hasKeyboard = (capabilities & WL_SEAT_CAPABILITY_KEYBOARD) != 0;
@@ -348,6 +332,7 @@ const wl_callback_listener WaylandWindow::State::kFrameListener = {
       State& s = of(data);
       wl_callback_destroy(callback);
       s.frameCallback = nullptr;
+      // The window is first seen when the first frame callback comes.
       if (!s.settledIn) {
         s.settleIn();
       }
@@ -366,6 +351,9 @@ const wl_pointer_listener WaylandWindow::State::kPointerListener = [] {
   calls.enter = [](void* data, wl_pointer*, std::uint32_t, wl_surface* surface, wl_fixed_t x,
                    wl_fixed_t y) {
     State& s = of(data);
+    // libdecor's title bar is made of surfaces of this program, and the
+    // pointer's events on them reach this wl_pointer too: only those on the
+    // picture's own surface are input.
     s.pointerOnPicture = surface == s.surface;
     if (s.pointerOnPicture) {
       s.movePointer(x, y);
@@ -374,6 +362,9 @@ const wl_pointer_listener WaylandWindow::State::kPointerListener = [] {
   calls.leave = [](void* data, wl_pointer*, std::uint32_t, wl_surface*) {
     of(data).pointerOnPicture = false;
   };
+  // While a button is held the compositor keeps the pointer on the surface that
+  // took the press, so moves outside it still arrive, in its coordinates:
+  // negative above or left of it.
   calls.motion = [](void* data, wl_pointer*, std::uint32_t, wl_fixed_t x, wl_fixed_t y) {
     State& s = of(data);
     if (s.pointerOnPicture) {
@@ -386,6 +377,8 @@ const wl_pointer_listener WaylandWindow::State::kPointerListener = [] {
     if (!s.pointerOnPicture || button != BTN_LEFT) {
       return;
     }
+    // Wayland has no double-click: a second press of the left button within
+    // 500 ms and 4 pixels of the first is one (ClickTracker), as on X.
     const auto click = state == WL_POINTER_BUTTON_STATE_PRESSED
                            ? s.clicks.press(timeMs, s.pointerX, s.pointerY)
                            : s.clicks.release(s.pointerX, s.pointerY);
@@ -425,6 +418,9 @@ const wl_keyboard_listener WaylandWindow::State::kKeyboardListener = [] {
       return;
     }
     s.addKeyPress(key);
+    // The compositor does not repeat keys: the last key pressed repeats, at the
+    // delay and rate of repeat_info, while it is held and the window has the
+    // keyboard, as an X server repeats it.
     if (s.keys.repeats(key)) {
       s.keyRepeat.press(key, s.owner.clock().now());
     }

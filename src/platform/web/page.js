@@ -134,6 +134,8 @@
     if (event.isComposing) {
       return null;
     }
+    // A key with Ctrl, Alt or Meta belongs to the browser (reload, zoom, tabs);
+    // AltGr, which some systems report as Ctrl+Alt, types.
     if (!event.getModifierState('AltGraph') && (event.ctrlKey || event.altKey || event.metaKey)) {
       return null;
     }
@@ -197,6 +199,8 @@
         queue(kInput.pointerMove, 0, ...picturePoint(event));
       }
       pressedOnPicture = onPicture(picturePoint(event));
+      // Captured while the button is held, so the moves keep coming from
+      // outside the canvas, in its coordinates: negative above or left of it.
       canvas.setPointerCapture(event.pointerId);
     },
     // A finger or a pen that lifts where it pressed has tapped: a click, and
@@ -207,6 +211,9 @@
       if (event.button !== 0 || !event.isPrimary) {
         return;
       }
+      // The browser's click also follows a release outside the canvas when the
+      // pointer is captured: a click needs both the press and the release on
+      // the picture.
       releasedOnPicture = pressedOnPicture && onPicture(picturePoint(event));
       pressedOnPicture = false;
       const strayed = Math.hypot(event.clientX - pressedAt[0], event.clientY - pressedAt[1]);
@@ -225,7 +232,8 @@
     },
   };
 
-  // The buttons that type the program's characters where there is no keyboard.
+  // The buttons that type the program's characters where there is no keyboard,
+  // shown where the pointer is coarse (page.css): a finger's taps are only clicks.
   // A pointer types on its release over the button it pressed: a browser may
   // take a tap for part of a gesture and send no click. The keyboard's press
   // of a focused button is a click that counts no pointer clicks.
@@ -256,6 +264,8 @@
 
   function listen() {
     const options = {signal: listening.signal};
+    // Keys are taken from the whole document, so that a click beside the
+    // picture does not deafen the program.
     const targets = [
       [document, pageListeners],
       [canvas, canvasListeners],
@@ -436,6 +446,8 @@
   // ------------------------------------------------ the window's side of it
   globalThis.morvanePage = {
     open(caption, width, height) {
+      // document.title collapses runs of spaces: the caption's runs become
+      // no-break spaces.
       document.title = caption.replace(/ {2,}/g, (run) => '\u00a0'.repeat(run.length));
       canvas.width = width;
       canvas.height = height;

@@ -1,47 +1,5 @@
-// Platform quirks this backend respects:
-// - The page runs only while the program waits: its listeners, the
-//   picture decoder and the display's frames all wait for the
-//   program to give the browser its turn. Every pass gives it one,
-//   as it waits for the display frame its picture is drawn in.
-// - The blocking loop stays a loop: ASYNCIFY unwinds it at each
-//   wait and rewinds it when the wait ends, through the virtual
-//   Window calls. It needs exceptions done in JavaScript
-//   (-fexceptions); WebAssembly's own exceptions crash its optimiser.
-// - The display's refresh is requestAnimationFrame's, measured by the
-//   page: 60, 120 or 144 Hz alike. A hidden tab gets no frames, so
-//   the loop rests there until the page is shown again and carries
-//   on from where it was, at the pace's schedule from then on.
-// - The pictures travel beside the program, in one file that the
-//   page fetches with it, frame 0 first, so that the program is small
-//   and the first picture comes with it; the window finds each picture
-//   by its name. The pass after a picture is prepared waits for it
-//   to arrive, giving the browser its turn, and hands over the input
-//   that comes meanwhile as it comes: on a slow link Esc and a
-//   double-click end the start-up as they do on the desktop.
-// - The browser decodes JPEG itself, off the page's thread
-//   (createImageBitmap); the page decodes each picture as it arrives
-//   and keeps it. A picture that does not decode is reported by the
-//   page and ends the program at its next step.
-// - document.title collapses runs of spaces: the caption's runs
-//   become no-break spaces.
-// - A key with Ctrl, Alt or Meta belongs to the browser (reload,
-//   zoom, tabs); AltGr, which some systems report as Ctrl+Alt, types.
-//   Keys are taken from the whole document, so a click beside the
-//   picture does not deafen the program; Tab, Enter and Backspace
-//   keep their meaning in the page as well.
-// - Pointer capture while the left button is held keeps the moves
-//   coming from outside the canvas, in its coordinates: negative
-//   above or left of it.
-// - The browser's click also follows a release outside the canvas
-//   when the pointer is captured; a click here needs both the press
-//   and the release on the picture.
-// - A touch screen's double-tap is no double-click: made by chance
-//   as easily as on purpose, it would end a page that must then be
-//   reloaded. Taps are clicks; buttons under the picture type the
-//   program's characters where the pointer is coarse.
-// - Chromium may send no click for the first tap after a drag,
-//   taking it for part of a gesture: taps on the picture and on the
-//   buttons are told from the pointer's press and release.
+// The window as a canvas in a web page: the program's side of the calls into
+// page.js, which draws the pictures and queues the input.
 #include "platform/web/web_window.h"
 
 #include <emscripten.h>
@@ -121,12 +79,21 @@ void WebWindow::activate(EventHandlers& handlers) {
 }
 
 void WebWindow::showPicture(const EncodedPicture& picture) {
+  // The display's refresh is requestAnimationFrame's, measured by the page:
+  // 60, 120 or 144 Hz alike.
   pacer_.setRefreshRate(page_refresh_rate());
   const auto now = clock_.now();
   const auto turn = pacer_.takeTurn(now);
   // A display frame's time is when it starts, which may lie up to half a
   // refresh either side of the turn counted here.
   const auto earliest = Milliseconds(turn - now) - Milliseconds(pacer_.refresh()) / 2;
+  // The page runs only while the program waits: its listeners, the picture
+  // decoder and the display's frames all wait for the browser's turn, which
+  // every pass gives it here as it waits for the display frame its picture is
+  // drawn in. A hidden tab gets no frames, so the loop rests here until the
+  // page is shown again and carries on at the pace's schedule from then on.
+  // The browser decodes the picture itself, off the page's thread; one that
+  // does not decode fails the page, which ends the program just below.
   page_present(picture.name.data(), picture.name.size(), earliest.count());
   throwIfThePageFailed();
 }
@@ -137,8 +104,11 @@ void WebWindow::preparePicture(const EncodedPicture& picture) {
 
 void WebWindow::processPendingEvents() {
   page_event_pass();
-  // The page may still be fetching the picture prepared last: input that
-  // comes meanwhile is handed over as it comes, so that a quit ends the wait.
+  // The pictures travel beside the program, in one file the page fetches with
+  // it, and the page finds each by its name. It may still be fetching the
+  // picture prepared last: the pass waits for it, giving the browser its turn,
+  // and hands over the input that comes meanwhile as it comes, so that on a
+  // slow link Esc and a double-click end the start-up as they do on the desktop.
   if (awaited_ != nullptr) {
     while (page_take_picture(awaited_->name.data(), awaited_->name.size()) == 0) {
       handOverPageInput();

@@ -51,8 +51,10 @@ bool printReply(std::string_view text) {
   if (hasStandardOutput()) {
     return writeTo(stdout, text);
   }
-  // Typed in a console (cmd, PowerShell): print on that console. Wine has
-  // already attached the program to it, which AttachConsole refuses as denied.
+  // Typed in a console (cmd, PowerShell): print on that console. Its shell does
+  // not wait for a GUI program, so the text may come after its next prompt.
+  // Wine has already attached the program to it, which AttachConsole refuses as
+  // denied.
   if (AttachConsole(ATTACH_PARENT_PROCESS) || GetLastError() == ERROR_ACCESS_DENIED) {
     if (const auto written = writeToConsole(text)) {
       return *written;

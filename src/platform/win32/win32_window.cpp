@@ -1,64 +1,6 @@
-// Platform quirks this backend respects ("Wine" is Wine 8
-// on Xvfb, where the tests run both programs; what Wine cannot show was read
-// from the Win32 documentation):
-// - A PeekMessage filtered on a window also scans its children, and
-//   a removing scan turns a second press into a double-click and
-//   forgets the first click even when the range check then rejects
-//   the message. The pause takes every message unfiltered,
-//   keeps the picture area's input and serves the rest. Wine shows it.
-// - SetCapture on a press that is still queued makes Windows skip
-//   WM_MOUSEACTIVATE and the activation when the press is taken:
-//   the pointer is captured only once the press has been taken.
-//   Wine shows it with another Wine program in front.
-// - MsgWaitForMultipleObjects wakes only for the kinds of message
-//   it is told of: a pause wakes for every kind, or Alt+F4 would wait
-//   for its end, and empties the queue before each wait.
-// - Double-clicks are Windows' own (CS_DBLCLKS), made as the second
-//   press is taken, by the user's double-click time and area; the
-//   program counts none itself.
-// - Windows may merge pointer moves in its queue before they are
-//   taken; the moves taken are all delivered, in order. It also
-//   reports a move when a window appears under a pointer at rest:
-//   a move to the same place is not delivered.
-// - A lone Alt or F10 enters the system menu's loop (SC_KEYMENU with
-//   no character), which stops the animation and takes the next key;
-//   it is ignored. Alt+Space still opens the system menu.
-// - Dragging the caption or an open system menu runs a loop of
-//   Windows' own inside DispatchMessage: the animation stands still
-//   until it ends. Wine shows it.
-// - A shortcut set to "Maximized" asks for a maximized window,
-//   which would make the client area the screen's size: the window
-//   opens normal and a maximized one keeps the fixed size.
-// - Moved between monitors of different scales, Windows scales the
-//   frame and the client area by the ratio unless WM_GETDPISCALEDSIZE
-//   says the size; the client area keeps the layout's size. A scale
-//   change while minimized is made good when restored. Wine cannot
-//   show either: it has one scale for all monitors.
-// - An input method would compose the command keys: the picture area
-//   has none (ImmAssociateContextEx). Wine on Xvfb has no input method.
-// - A GUI program has no standard output unless it is redirected:
-//   --help and --version print on the console of the program that
-//   started it, or in a message box when there is none. The console's
-//   shell does not wait for a GUI program, so the text may come after
-//   its next prompt. Wine attaches a GUI program to the console of the
-//   one that started it, so AttachConsole refuses; and started with
-//   its output closed, it gets a handle that cannot be written.
-// - No exception may cross a window procedure (the 32-bit program
-//   unwinds with DWARF tables, which cannot pass user32's frames):
-//   procedures record what must end the program, and the loop acts
-//   on it once DispatchMessage has returned.
-// - Wine without a window manager unmaps a closed window only after
-//   2 s, waiting for WM_STATE; with one it goes at once.
-
 // The window on the Win32 API: a fixed-size top-level window whose client area
 // holds the picture area, a child window that keeps the keyboard focus and
-// takes the pointer. Frames are decoded by the Windows Imaging Component the
-// first time they are shown, kept, and drawn as 24-bit DIBs.
-//
-// Input reaches the handlers from the event pass's own loop, never from inside
-// a window procedure: a quit unwinds by exception. What the procedures must
-// act on (the close command) they record, and the loop acts on it once
-// DispatchMessage has returned.
+// takes the pointer.
 #include <windows.h>
 // After windows.h, whose types they use.
 #include <imm.h>
@@ -209,6 +151,8 @@ Win32Window::Win32Window(const WindowLayout& layout, const Clock& clock)
     : PacedWindow(clock), clientWidth_(layout.clientWidth), clientHeight_(layout.clientHeight) {
   registerClass(kMainWindowClass, mainWindowProcedure, 0,
                 static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  // Double-clicks are Windows' own, made as the second press is taken, by the
+  // user's double-click time and area; the program counts none itself.
   registerClass(kPictureAreaClass, pictureAreaProcedure, CS_DBLCLKS, nullptr);
 
   RECT frame{0, 0, layout.clientWidth, layout.clientHeight};
@@ -226,13 +170,15 @@ Win32Window::Win32Window(const WindowLayout& layout, const Clock& clock)
   if (pictureArea_ == nullptr) {
     throw PlatformError(describeFailure("cannot create the picture area", GetLastError()));
   }
-  // Keys go to the handlers as typed, never to an input method's composition.
+  // An input method would compose the command keys: the picture area has none,
+  // so keys go to the handlers as typed.
   ImmAssociateContextEx(pictureArea_, nullptr, 0);
   fitClientArea();
   pacer().setRefreshRate(refreshRateOf(mainWindow_.get()));
 
-  // A shortcut may ask for a maximized window: the fixed size keeps it whole,
-  // and it is put back to normal so that it can be moved.
+  // A shortcut set to "Maximized" asks for a maximized window, which would make
+  // the client area the screen's size: the window opens normal, so that it can
+  // be moved, and a maximized one keeps the fixed size (WM_GETMINMAXINFO).
   ShowWindow(mainWindow_.get(), SW_SHOWDEFAULT);
   if (IsZoomed(mainWindow_.get())) {
     ShowWindow(mainWindow_.get(), SW_RESTORE);
@@ -312,8 +258,10 @@ void Win32Window::paint(HWND area) {
 void Win32Window::waitForEvents(Clock::TimePoint deadline) {
   timer_.start(deadline - clock().now());
   const HANDLE timer = timer_.handle();
-  // The queue is empty now, so any message wakes the wait: the system keys
-  // (Alt+F4) are served at once, and nothing left queued makes it spin.
+  // MsgWaitForMultipleObjects wakes only for the kinds of message it is told
+  // of: every kind, or Alt+F4 would wait for the pause's end. The queue is empty
+  // now, so any message wakes the wait: the system keys are served at once, and
+  // nothing left queued makes it spin.
   const DWORD woke = MsgWaitForMultipleObjectsEx(1, &timer, kLongestLookAwayMs, QS_ALLINPUT, 0);
   if (woke == WAIT_FAILED) {
     throw PlatformError(describeFailure("cannot wait for the pause to end", GetLastError()));
@@ -321,8 +269,11 @@ void Win32Window::waitForEvents(Clock::TimePoint deadline) {
 }
 
 void Win32Window::takeArrivedEvents() {
-  // Unfiltered, so that Windows takes each message as it does for any program:
-  // a press activates the window, and a second press becomes a double-click.
+  // Unfiltered: a PeekMessage filtered on a window also scans its children, and
+  // a removing scan turns a second press into a double-click and forgets the
+  // first click even when the range check then rejects the message. Taken as
+  // for any program, a press activates the window and a second press becomes a
+  // double-click; the picture area's input is kept and the rest served.
   MSG message;
   while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
     // A key press turns into its characters here; they are the next messages taken.
@@ -344,8 +295,10 @@ bool Win32Window::keepInput(const MSG& message) {
       keep(PendingInput::keyPress(static_cast<std::uint16_t>(message.wParam)));
       return true;
     case WM_MOUSEMOVE:
-      // Windows also reports a move when the pointer stays where it was and a
-      // window appears or moves under it; only real moves are delivered.
+      // Windows may merge moves in its queue before they are taken; those taken
+      // are all delivered, in order. It also reports a move when the pointer
+      // stays where it was and a window appears or moves under it; only real
+      // moves are delivered.
       if (lastPointer_ && lastPointer_->x == at.x && lastPointer_->y == at.y) {
         return true;
       }
@@ -355,7 +308,9 @@ bool Win32Window::keepInput(const MSG& message) {
     case WM_LBUTTONDOWN:
       // Held by the area from the press to the release, so that moves outside
       // the window arrive too, negative above and left of it, however long the
-      // pause. Taken only now that the press is: see the quirks above.
+      // pause. Taken only now that the press is: SetCapture on a press that is
+      // still queued makes Windows skip WM_MOUSEACTIVATE and the activation
+      // when the press is taken.
       SetCapture(pictureArea_);
       leftPressedInside_ = true;
       return true;
@@ -385,10 +340,17 @@ void Win32Window::dispatch(const MSG& message) {
   if (message.message == WM_QUIT) {
     quit();
   }
+  // Dragging the caption or an open system menu runs a loop of Windows' own
+  // in here: the animation stands still until it ends.
   DispatchMessageW(&message);
   actOnWindowProcedures();
 }
 
+// Input reaches the handlers from the event pass's own loop, never from inside a
+// window procedure: a quit unwinds by exception, and none may cross a window
+// procedure (the 32-bit program unwinds with DWARF tables, which cannot pass
+// user32's frames). The procedures record what must end the program, and it is
+// acted on here, once DispatchMessage has returned.
 void Win32Window::actOnWindowProcedures() {
   if (closeRequested_) {
     quit();
@@ -412,7 +374,9 @@ LRESULT CALLBACK Win32Window::mainWindowProcedure(HWND window, UINT message, WPA
         self->closeRequested_ = true;
         return 0;
       case WM_SYSCOMMAND:
-        // A lone Alt or F10 would enter the menu loop of a window that has no menu bar.
+        // A lone Alt or F10 (SC_KEYMENU with no character) would enter the system
+        // menu's loop, which stops the animation and takes the next key: it is
+        // ignored. Alt+Space still opens the system menu.
         if ((wParam & 0xFFF0) == SC_KEYMENU && lParam == 0) {
           return 0;
         }
@@ -430,7 +394,10 @@ LRESULT CALLBACK Win32Window::mainWindowProcedure(HWND window, UINT message, WPA
         }
         return 0;
       case kGetDpiScaledSize: {
-        // The size for the new scale, so that Windows moves the window once, at its right size.
+        // Moved between monitors of different scales, Windows scales the frame
+        // and the client area by the ratio unless told the size here: the one
+        // for the new scale that keeps the client area the layout's size, so
+        // that Windows moves the window once, at its right size.
         const auto size =
             windowSizeAtDpi(self->clientWidth_, self->clientHeight_, static_cast<UINT>(wParam));
         if (!size) {

@@ -73,6 +73,8 @@ DisplayConnection::DisplayConnection() : display_(nullptr) {
   if (display_ == nullptr) {
     throw PlatformError("cannot open display " + gDisplayName);
   }
+  // Xlib's own handlers print several lines, or exit in the middle of a
+  // request; ours print one line and end the program.
   XSetIOErrorHandler(onConnectionLost);
   XSetErrorHandler(onRequestRefused);
 }

@@ -97,6 +97,10 @@ PictureImage::PictureImage(Display* display, bool shareMemory, PictureSize size,
     XDestroyImage(image_);
     throw PlatformError("no memory for the pictures");
   }
+  // Without MIT-SHM Xlib splits a picture this large into several PutImage
+  // requests, and the screen may show the window between them: the picture
+  // goes into this pixmap first and reaches the window in one CopyArea, and
+  // exposed parts are copied from here.
   staged_ = XCreatePixmap(display, window, static_cast<unsigned>(windowSize.width),
                           static_cast<unsigned>(windowSize.height), depth);
 }
@@ -115,6 +119,8 @@ PictureImage::~PictureImage() {
 }
 
 PixelBuffer PictureImage::pixelsToWrite() {
+  // The server may still be reading the shared image after XShmPutImage
+  // returns: the next picture is decoded into it only after a round trip.
   if (putInFlight_) {
     XSync(display_, False);
     putInFlight_ = false;

@@ -1,45 +1,5 @@
-// Platform quirks this backend respects:
-// - Characters come from XLookupString on the key press, never from
-//   keysyms: "+" is Shift+"=" on a US keyboard, and the keypad's keys
-//   have keysyms of their own that type the same characters. Esc
-//   types character 27 that way too. XLookupString writes Latin-1
-//   only, so a keysym that stands for a Unicode character is taken
-//   from its code.
-// - X has no double-click: a second press of the left button within
-//   500 ms and 4 pixels of the first is one.
-// - Pointer moves are never merged: every MotionNotify is a move.
-// - While a button is held the server grabs the pointer for the
-//   window that took the press, so moves outside it still arrive,
-//   in its coordinates: negative above or left of it.
-// - The close button and the window manager's ping arrive as
-//   WM_PROTOCOLS client messages; a ping goes back to the root.
-// - Xlib's own error handlers print several lines, or exit in the
-//   middle of a request; ours print one line and end the program.
-// - MIT-SHM works only when the server can map our memory: a server
-//   on this machine that offers the extension and accepts the
-//   segment. Anywhere else the picture goes through the connection.
-// - The server may still be reading a shared image after
-//   XShmPutImage returns; the next picture is decoded into it only
-//   after a round trip.
-// - Without a window manager nobody gives the window the keyboard
-//   focus, so it takes the focus once it is first painted.
-// - The window has no background, so the server does not clear an
-//   exposed part before the picture is put there again.
-// - Task bars, window switchers and title bars read the window's
-//   icon from _NET_WM_ICON, as ARGB values in 32-bit properties,
-//   which Xlib passes as longs; without it they show a generic one.
-// - Without MIT-SHM Xlib splits a picture this large into several
-//   PutImage requests, and the screen may show the window between
-//   them: the picture goes into a pixmap first and reaches the
-//   window in one CopyArea, and exposed parts are copied from there.
-// - XOpenDisplay says only that it cannot open display "" when
-//   DISPLAY is unset or empty; we say that DISPLAY is not set.
-// - A reparenting window manager (weston's, under XWayland) may map
-//   the window inside a frame it maps later: what is put before that
-//   is lost, and the first Expose can come after the next picture is
-//   due. The first picture waits for the window's first paint and
-//   stays up a display refresh from then. Otherwise MIT-SHM and
-//   XRandR work under XWayland as on a local X server.
+// The window on Xlib: one fixed-size top-level window that shows the pictures
+// and turns the server's events into the handlers' input.
 #include "platform/x11/x11_window.h"
 
 #include <X11/Xatom.h>
@@ -90,6 +50,9 @@ Atoms internAtoms(Display* display) {
   return {atoms[0], atoms[1], atoms[2], atoms[3], atoms[4], atoms[5], atoms[6]};
 }
 
+// MIT-SHM works only when the server can map our memory: a server on this
+// machine that offers the extension (and accepts the segment, which
+// PictureImage finds out). Anywhere else the picture goes through the connection.
 bool sharedMemoryUsable(const DisplayConnection& connection) {
   return connection.isLocal() && XShmQueryExtension(connection.get());
 }
@@ -123,6 +86,8 @@ struct X11Window::State {
   void createWindow(const WindowLayout& layout) {
     const int screen = DefaultScreen(display);
     XSetWindowAttributes attributes{};
+    // No background, so the server does not clear an exposed part before the
+    // picture is put there again.
     attributes.background_pixmap = None;
     attributes.event_mask = kEventMask;
     window = XCreateWindow(display, RootWindow(display, screen), 0, 0,
@@ -181,8 +146,11 @@ struct X11Window::State {
                     reinterpret_cast<const unsigned char*>(&pid), 1);
     Atom protocols[] = {atoms.wmDeleteWindow, atoms.netWmPing};
     XSetWMProtocols(display, window, protocols, static_cast<int>(std::size(protocols)));
-    // There when the window manager and task bar first look at the window. Its 30 KB cost
-    // the server about 30 us more before the first picture, far below what start-up varies by.
+    // Task bars, window switchers and title bars read the icon from _NET_WM_ICON
+    // (ARGB values in 32-bit properties, which Xlib passes as longs); without it
+    // they show a generic one. Set before they first look at the window; its
+    // 30 KB cost the server about 30 us more before the first picture, far below
+    // what start-up varies by.
     const auto icon = windowIcon();
     XChangeProperty(display, window, atoms.netWmIcon, XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(icon.data()),
@@ -238,6 +206,11 @@ struct X11Window::State {
           image->put(gc, event.xexpose.x, event.xexpose.y, event.xexpose.width,
                      event.xexpose.height);
         }
+        // A reparenting window manager (weston's, under XWayland) may map the
+        // window inside a frame it maps later: what is put before that is lost,
+        // and the first Expose can come after the next picture is due. So the
+        // first picture waits for this first paint and stays up a display
+        // refresh from then.
         if (!settledIn) {
           XFlush(display);
           settleIn();
@@ -271,6 +244,10 @@ struct X11Window::State {
         takeButtonRelease(event.xbutton);
         break;
       case MotionNotify:
+        // Every MotionNotify is a move, never merged. While a button is held the
+        // server grabs the pointer for this window, which took the press, so
+        // moves outside it arrive too, in its coordinates: negative above or
+        // left of it.
         owner.keep(PendingInput::pointerMove(event.xmotion.x, event.xmotion.y));
         break;
       default:
@@ -282,13 +259,17 @@ struct X11Window::State {
   // waits for no round trip it can do without.
   void settleIn() {
     settledIn = true;
-    // Refused if a window manager has unmapped the window meanwhile; it gives the focus then.
+    // Without a window manager nobody gives the window the keyboard focus, so it
+    // takes it once first painted. Refused if a window manager has unmapped the
+    // window meanwhile; it gives the focus then.
     refusesAny(display, [this] { XSetInputFocus(display, window, RevertToParent, CurrentTime); });
     owner.pacer().setRefreshRate(refreshRateAt(display, 0, 0).value_or(kFallbackRefreshRate));
     // The first picture stays up for a refresh from when it is seen.
     owner.pacer().holdFrom(owner.clock().now());
   }
 
+  // The close button and the window manager's ping arrive as WM_PROTOCOLS
+  // client messages; a ping goes back to the root.
   void takeProtocolMessage(XClientMessageEvent& message) {
     if (message.message_type != atoms.wmProtocols || message.format != 32) {
       return;
@@ -305,6 +286,11 @@ struct X11Window::State {
     }
   }
 
+  // Characters come from XLookupString, never from keysyms: "+" is Shift+"="
+  // on a US keyboard, and the keypad's keys have keysyms of their own that type
+  // the same characters. Esc types character 27 that way too. XLookupString
+  // writes Latin-1 only, so a keysym that stands for a Unicode character is
+  // taken from its code (typedCharacter).
   void takeKeyPress(XKeyEvent& key) {
     char typed[8] = {};
     KeySym keysym = NoSymbol;
@@ -316,6 +302,8 @@ struct X11Window::State {
     }
   }
 
+  // X has no double-click: a second press of the left button within 500 ms and
+  // 4 pixels of the first is one (ClickTracker).
   void takeButtonPress(const XButtonEvent& button) {
     if (button.button != kLeftButton) {
       return;

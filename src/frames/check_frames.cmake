@@ -1,9 +1,10 @@
 # Checks the 24 frame pictures before they are built into the program:
 #   cmake -DFRAMES_DIR=<folder> -P check_frames.cmake
-# Each must be there, be whole, and be a baseline JPEG of 1024 x 768 pixels with 8-bit samples
+# Each must be there, be whole, and be a baseline JPEG of the size frame_size.cmake gives, with 8-bit samples
 # in three components, the kind the program is made to show. Every fault is reported on one line
 # that names the file; any fault fails.
 cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/frame_size.cmake)
 
 if(NOT DEFINED FRAMES_DIR)
   message(FATAL_ERROR "check_frames.cmake: set FRAMES_DIR to the folder of the frame pictures")
@@ -83,8 +84,9 @@ function(check_frame fault file)
       read_bytes(height "${hex}" ${at}+5 2)
       read_bytes(width "${hex}" ${at}+7 2)
       read_bytes(components "${hex}" ${at}+9 1)
-      if(NOT width EQUAL 1024 OR NOT height EQUAL 768)
-        set(${fault} "${width} x ${height} pixels, not 1024 x 768" PARENT_SCOPE)
+      if(NOT width EQUAL MORVANE_FRAME_WIDTH OR NOT height EQUAL MORVANE_FRAME_HEIGHT)
+        set(${fault} "${width} x ${height} pixels, not ${MORVANE_FRAME_WIDTH} x ${MORVANE_FRAME_HEIGHT}"
+          PARENT_SCOPE)
         return()
       endif()
       if(NOT precision EQUAL 8 OR NOT components EQUAL 3)

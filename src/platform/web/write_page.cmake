@@ -139,7 +139,12 @@ endfunction()
 add_minified(PROGRAM_SCRIPT ${PROGRAM} morvane)
 add_hashed(PROGRAM_WASM ${WASM} morvane wasm)
 add_minified(PAGE_SCRIPT ${SOURCE_DIR}/page.js page)
-add_hashed(PAGE_STYLE ${SOURCE_DIR}/page.css page css)
+# The style, with the picture's size in it.
+include(${PROGRAM_SOURCE_DIR}/frames/frame_size.cmake)
+set(FRAME_WIDTH ${MORVANE_FRAME_WIDTH})
+configure_file(${SOURCE_DIR}/page.css.in ${stage}/page.css.tmp @ONLY)
+add_hashed(PAGE_STYLE ${stage}/page.css.tmp page css)
+file(REMOVE ${stage}/page.css.tmp)
 
 # The icons, as the manifest lists them for launchers and the page for its tab. A maskable one
 # (morvane-maskable-<size>.png) is for launchers that cut icons to a shape of their own.

@@ -1,5 +1,5 @@
 // The window as a canvas in a web page: the program's side of the calls into
-// page.js, which draws the pictures and queues the input.
+// the page (page/window_side.js), which draws the pictures and queues the input.
 #include "platform/web/web_window.h"
 
 #include <emscripten.h>

@@ -10,7 +10,7 @@
 
 namespace morvane::platform::web {
 
-// The window as a canvas in a web page (page.js): the page queues the input
+// The window as a canvas in a web page (page/): the page queues the input
 // and draws the pictures; the program takes the input in its event passes and
 // gives the browser its turn as each pass waits for its display frame.
 class WebWindow final : public Window {

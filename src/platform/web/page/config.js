@@ -1,0 +1,23 @@
+// What index.html tells the page's scripts, on the element that starts them:
+// the names of the page's files, and what the page shares with the program,
+// written there from the program's own source when the page is built: the
+// pictures' names, frame 0 first; the kinds of input, numbered in their
+// order; the order of an input's fields in the program's memory; the refresh
+// rate until measured.
+const data = document.querySelector('script[data-program]').dataset;
+
+export const files = {
+  style: data.style,
+  manifest: data.manifest,
+  program: data.program,
+  wasm: data.programWasm,
+  firstPicture: data.firstPicture,
+  otherPictures: data.otherPictures,
+};
+export const pictureSizes = data.pictureSizes.split(' ').map(Number);
+export const frameNames = data.frameNames.split(' ');
+export const frameIndex = new Map(frameNames.map((name, index) => [name, index]));
+export const kInput = Object.fromEntries(
+    data.inputKinds.split(' ').map((kind, number) => [kind, number]));
+export const inputFields = data.inputFields.split(' ');
+export const fallbackRefreshRate = Number(data.fallbackRefreshRate);

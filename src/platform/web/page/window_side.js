@@ -1,0 +1,95 @@
+// The window's side that the program calls (web_window.cpp): the canvas the
+// pictures are drawn on, the input queued for the program's event passes, the
+// display frames and timers its passes wait for, and the sentence that says
+// why it ended.
+import {offerTheApp} from './app.js';
+import {frameIndex} from './config.js';
+import {browserTurn, measureRefresh, nextFrame, refreshRate} from './display.js';
+import {inputComes, listen, pendingInputs, takeInput} from './input.js';
+import {end, failWith, failureSentence, orFailure, status} from './state.js';
+import {arrivals, decoded} from './pictures.js';
+import {kSay} from './sentences.js';
+
+const canvas = document.getElementById('picture');
+const firstPicture = document.getElementById('first-picture');
+const loading = document.getElementById('loading');
+const context = canvas.getContext('2d', {alpha: false});
+
+globalThis.morvanePage = {
+  open(caption, width, height) {
+    // document.title collapses runs of spaces: the caption's runs become
+    // no-break spaces.
+    document.title = caption.replace(/ {2,}/g, (run) => '\u00a0'.repeat(run.length));
+    canvas.width = width;
+    canvas.height = height;
+    if (failureSentence() === null) {
+      listen();
+      status.state = 'running';
+      measureRefresh();
+    }
+  },
+
+  refreshRate,
+
+  // Resolves once the picture named `name` has arrived, true, or input
+  // waits for the program, false; either after the browser has had a turn,
+  // in which the input that waits reaches the page. True once the page has failed.
+  async takePicture(name) {
+    let arrived = false;
+    if (pendingInputs() === 0) {
+      const picture = arrivals[frameIndex.get(name)].arrived;
+      arrived = await orFailure(Promise.race([picture.then(() => true), inputComes()]));
+    }
+    await orFailure(browserTurn());
+    return arrived !== false || failureSentence() !== null;
+  },
+
+  // Draws the picture in the first display frame that starts `earliestMs`
+  // from now or later, once it is decoded. A picture already on the canvas
+  // is not drawn again, but the pass still waits for its frame.
+  async present(name, earliestMs) {
+    status.shown = name;
+    const earliest = performance.now() + earliestMs;
+    const picture = await orFailure(decoded[frameIndex.get(name)]);
+    for (;;) {
+      const frame = await orFailure(nextFrame());
+      if (failureSentence() !== null) {
+        return;
+      }
+      if (frame >= earliest) {
+        break;
+      }
+    }
+    if (status.picture !== name) {
+      context.drawImage(picture, 0, 0);
+      if (status.picture === null) {
+        performance.mark('morvane-first-picture');
+        loading.hidden = true;
+        firstPicture.remove();
+        offerTheApp();
+      }
+      status.picture = name;
+    }
+  },
+
+  // Called once at the start of each event pass.
+  eventPass() {
+    ++status.passes;
+  },
+
+  pendingInputs,
+  takeInput,
+
+  // One timer; in a hidden tab the browser may run it late, which the
+  // program's schedule absorbs.
+  wait(milliseconds) {
+    return orFailure(new Promise((resolve) => { setTimeout(resolve, milliseconds); }));
+  },
+
+  failure: failureSentence,
+  end,
+
+  fail(message) {
+    failWith(kSay.stopped(message));
+  },
+};

@@ -10,7 +10,7 @@ packages_for() {
       libwayland-dev wayland-protocols libxkbcommon-dev libdecor-0-dev ;;
     windows) echo cmake make g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix ;;
     windows-test) echo python3 python3-pefile wine64 wine32:i386 xvfb openbox qemu-system-x86 busybox-static e2fsprogs ;;
-    web) echo cmake make emscripten terser brotli chromium chromium-driver firefox-esr webkit2gtk-driver xvfb openbox python3 python3-selenium python3-websocket python3-pil ;;
+    web) echo cmake make emscripten terser esbuild brotli chromium chromium-driver firefox-esr webkit2gtk-driver xvfb openbox python3 python3-selenium python3-websocket python3-pil ;;
     test) echo libgtest-dev xvfb libx11-dev libxtst-dev libxdamage-dev strace socat x11-utils libpng-dev weston xwayland \
       sway wtype jq libdecor-0-plugin-1-cairo ;;
     bench) echo libbenchmark-dev mpv feh xdotool xvfb libx11-dev libxtst-dev sway jq ;;

@@ -175,8 +175,6 @@ class LoadingTest(SessionTest):
             ' !entry.name.endsWith("test-watch.js"))'
             '.map((entry) => [entry.name.split("/").pop(), entry.encodedBodySize,'
             ' entry.decodedBodySize])')
-        # WebKit tells no sizes of a module that the page asked for ahead of its import.
-        sizes = [(name, encoded, decoded) for name, encoded, decoded in sizes if decoded > 0]
         for what in ('the program', 'the program\'s script', 'the page\'s script',
                      'the page\'s style'):
             self.assertTrue(any(re.fullmatch(FILES[what], name) for name, _, _ in sizes),

@@ -7,7 +7,7 @@
 #              -D "SCREENSHOTS=wide.png;narrow.png" -D VERSION=1.00 -D TERSER=/usr/bin/terser
 #              -D GZIP=/usr/bin/gzip -D BROTLI=/usr/bin/brotli -P write_page.cmake
 foreach(input PAGE_DIR SOURCE_DIR PROGRAM_SOURCE_DIR PROGRAM WASM PICTURES ICONS SCREENSHOTS
-    VERSION TERSER GZIP BROTLI)
+    VERSION TERSER ESBUILD GZIP BROTLI)
   if(NOT DEFINED ${input})
     message(FATAL_ERROR "write_page: ${input} is not given")
   endif()
@@ -138,40 +138,12 @@ endfunction()
 
 add_minified(PROGRAM_SCRIPT ${PROGRAM} morvane)
 add_hashed(PROGRAM_WASM ${WASM} morvane wasm)
-# The page's scripts: ES modules in page/, each importing only those listed before it, which it
-# then names by their hashed names. page.js, which imports the rest, starts the page; index.html
-# asks for the others at once rather than when each import is found.
-set(page_modules sentences config state fetch_file display input pictures program app
-  window_side page)
-set(hashed_modules "")
-set(PAGE_MODULE_PRELOADS "")
-foreach(module IN LISTS page_modules)
-  file(READ ${SOURCE_DIR}/page/${module}.js text)
-  foreach(imported IN LISTS hashed_modules)
-    string(REGEX REPLACE "=.*" "" imported_module "${imported}")
-    string(REGEX REPLACE ".*=" "" imported_name "${imported}")
-    string(REPLACE "'./${imported_module}.js'" "'./${imported_name}'" text "${text}")
-  endforeach()
-  if(text MATCHES "'\\./([a-z_]+\\.js)'")
-    message(FATAL_ERROR "write_page: page/${module}.js imports ${CMAKE_MATCH_1}, which is not "
-      "listed before it in page_modules")
-  endif()
-  file(WRITE ${stage}/${module}.module.js "${text}")
-  execute_process(COMMAND ${TERSER} ${stage}/${module}.module.js --module --compress --mangle
-    --output ${stage}/${module}.tmp COMMAND_ERROR_IS_FATAL ANY)
-  file(REMOVE ${stage}/${module}.module.js)
-  if(module STREQUAL "page")
-    add_hashed(name ${stage}/${module}.tmp page js)
-    set(PAGE_SCRIPT ${name})
-  else()
-    string(REPLACE "_" "-" stem "page-${module}")
-    add_hashed(name ${stage}/${module}.tmp ${stem} js)
-    list(APPEND hashed_modules "${module}=${name}")
-    string(APPEND PAGE_MODULE_PRELOADS "<link rel=\"modulepreload\" href=\"${name}\">\n")
-  endif()
-  file(REMOVE ${stage}/${module}.tmp)
-endforeach()
-string(STRIP "${PAGE_MODULE_PRELOADS}" PAGE_MODULE_PRELOADS)
+# The page's script: its ES modules in page/, bundled into one file, so that it comes in one
+# request beside frame 0 rather than in a series that would share the link with it.
+execute_process(COMMAND ${ESBUILD} ${SOURCE_DIR}/page/page.js --bundle --format=esm --minify
+  --log-level=warning --outfile=${stage}/page.tmp COMMAND_ERROR_IS_FATAL ANY)
+add_hashed(PAGE_SCRIPT ${stage}/page.tmp page js)
+file(REMOVE ${stage}/page.tmp)
 # The style, with the picture's size in it.
 include(${PROGRAM_SOURCE_DIR}/frames/frame_size.cmake)
 set(FRAME_WIDTH ${MORVANE_FRAME_WIDTH})

@@ -4,7 +4,11 @@
 // pictures' names, frame 0 first; the kinds of input, numbered in their
 // order; the order of an input's fields in the program's memory; the refresh
 // rate until measured.
-const data = document.querySelector('script[data-program]').dataset;
+const element = document.querySelector('script[data-program]');
+const data = element.dataset;
+
+// The page's own script, into which the build bundles these modules.
+export const pageScript = element.src;
 
 export const files = {
   style: data.style,

@@ -1,7 +1,7 @@
 // The page around the program: it fetches the program and the pictures, says
 // how loading goes, and is the window's side that the program calls. It
 // starts the program's script once it has set up what that script looks for.
-import {files, pictureSizes} from './config.js';
+import {files, pageScript, pictureSizes} from './config.js';
 import {measureRefresh} from './display.js';
 import {failWith} from './state.js';
 import {decoded, fetchPictures, takeFirstPicture} from './pictures.js';
@@ -9,13 +9,7 @@ import {loadProgram} from './program.js';
 import {kSay} from './sentences.js';
 import './window_side.js';
 
-// The page's own scripts: this one, those it imports (which index.html names
-// for preloading) and the program's.
-const ownScripts = [
-  import.meta.url,
-  ...[...document.querySelectorAll('link[rel="modulepreload"]')].map((link) => link.href),
-  new URL(files.program, document.baseURI).href,
-];
+const ownScripts = [pageScript, new URL(files.program, document.baseURI).href];
 
 // An error counts as the page's own when it was thrown from its scripts or
 // from the program they run; another script's is its own business.

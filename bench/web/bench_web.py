@@ -18,13 +18,17 @@ import statistics
 import struct
 import subprocess
 import sys
-import tempfile
 import time
 
-from chromium_session import TICKS_PER_SECOND, ChromiumSession
-from local_server import LocalServer
-
 HERE = pathlib.Path(__file__).resolve().parent
+# The web tests' page server and Chromium.
+sys.path.insert(0, str(HERE.parents[1] / "tests" / "web"))
+from chromium_browser import CHROMIUM, ChromiumBrowser  # noqa: E402
+from page_server import PageServer  # noqa: E402
+
+# Room for the 1018 x 736 canvas and what the page puts below it.
+WINDOW_SIZE = (1100, 1000)
+TICKS_PER_SECOND = os.sysconf("SC_CLK_TCK")
 
 # Rows of the picture that tell every frame from every other (see picture_watch.js).
 WATCH_ROWS = [180, 220, 260, 300, 340, 380]
@@ -75,6 +79,71 @@ FASTEST_TARGET_TO_DRAWING = 1.2
 SLOW_TARGET_TO_DRAWING = 0.6
 
 
+class ChromiumSession(ChromiumBrowser):
+    """The web tests' Chromium, every visit a first one; every page it opens gets `page_script`
+    first, which the host does not send, so that the page loads as a visitor's would."""
+
+    def __init__(self, page_script=None):
+        super().__init__(WINDOW_SIZE)
+        self.bypass_caches()
+        if page_script is not None:
+            self.run_first_in_every_page(page_script)
+
+    def open(self, url):
+        """Opens `url` from a blank page, so that every visit starts the same way."""
+        self.navigate("about:blank")
+        self.navigate(url)
+
+    def mouse(self, kind, x, y, buttons=0):
+        """A pointer event at (x, y) CSS pixels of the viewport, which may lie outside it."""
+        params = {"type": kind, "x": x, "y": y, "buttons": buttons}
+        if kind in ("mousePressed", "mouseReleased"):
+            params.update(button="left", clickCount=1)
+        elif buttons:
+            params["button"] = "left"
+        self.devtools("Input.dispatchMouseEvent", **params)
+
+    def hide(self):
+        """Hides the page: its document.visibilityState turns 'hidden' and it gets no display
+        frames, as in a tab behind another. Minimising the window does that in headless Chromium,
+        and the hidden page can still be read. A second tab over it hides it too, but
+        chromedriver shows it again when switched back to it, so it cannot be checked from
+        there; a second window, emulated focus (Emulation.setFocusEmulationEnabled) and
+        Page.setWebLifecycleState (which knows only 'frozen' and 'active') leave it shown."""
+        self.driver.minimize_window()
+
+    def show(self):
+        """Shows the hidden page again, in a window of the size it had."""
+        self.driver.set_window_rect(width=WINDOW_SIZE[0], height=WINDOW_SIZE[1])
+
+    def cpu_ticks(self):
+        """Clock ticks of user and system time of the whole browser: every process below
+        chromedriver (the browser, its zygotes, renderers and utility processes), plus
+        what finished children left to their parents. chromedriver itself is not counted."""
+        root = self.driver.service.process.pid
+        children = {}
+        stats = {}
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit():
+                continue
+            try:
+                with open(f"/proc/{entry}/stat") as stat:
+                    fields = stat.read().rsplit(")", 1)[1].split()
+            except OSError:
+                continue  # ended while being read
+            pid = int(entry)
+            children.setdefault(int(fields[1]), []).append(pid)
+            # Fields 14 to 17 of stat: utime, stime, cutime, cstime.
+            stats[pid] = sum(int(value) for value in fields[11:15])
+        total = 0
+        pending = list(children.get(root, []))
+        while pending:
+            pid = pending.pop()
+            total += stats.get(pid, 0)
+            pending.extend(children.get(pid, []))
+        return total
+
+
 def log(text):
     print(f"bench-web: {text}", file=sys.stderr, flush=True)
 
@@ -121,7 +190,6 @@ def summary(values):
 def references(session, floor_url):
     """The rows of each frame that picture_watch.js reads, copied the way it copies them."""
     session.open(floor_url)
-    session.driver.set_script_timeout(60)
     rows = session.driver.execute_async_script(
         """
         const [rows, done] = arguments;
@@ -163,7 +231,7 @@ def watch_script(mode, frame_references):
 def wait_for(session, script, timeout_s, what):
     deadline = time.monotonic() + timeout_s
     while time.monotonic() < deadline:
-        value = session.js(script)
+        value = session.script(script)
         if value is not None and value is not False:
             return value
         time.sleep(0.05)
@@ -181,7 +249,7 @@ def measure_first_picture(frame_references, subjects):
     try:
         names = list(subjects)
         for link, (throttle, rounds) in FIRST_PICTURE_LINKS.items():
-            session.throttle(throttle)
+            session.emulate_link(throttle)
             for round_index in range(rounds + 1):
                 order = names if round_index % 2 == 0 else names[::-1]
                 for name in order:
@@ -226,7 +294,7 @@ def display_refresh_ms(session):
 def viewport_point(session):
     """The function from picture pixels to viewport CSS pixels, through the canvas's box as the
     page lays it out now."""
-    left, top, width = session.js(
+    left, top, width = session.script(
         "const r = document.querySelector('canvas').getBoundingClientRect();"
         "return [r.left, r.top, r.width];")
     scale = width / AREA_WIDTH
@@ -255,7 +323,7 @@ def set_pace(session, corner):
     """Moves the pointer to `corner` of the picture and waits until the program runs at the
     pace it gives: the pace takes effect when the pause running at the move ends, so from the
     second picture after the move on (polled, so more may have gone by at a fast pace)."""
-    shown = frame_of(session.js("return morvane.picture"))
+    shown = frame_of(session.script("return morvane.picture"))
     session.mouse("mouseMoved", *viewport_point(session)(*corner))
     wait_for(session,
              f"return (Number(morvane.picture.slice(5)) - {shown} + 24) % 24 >= 2", 15,
@@ -293,8 +361,8 @@ def measure_hidden(session, k, refresh_ms):
         "return document.visibilityState === 'hidden' ? [morvane.picture, morvane.passes]"
         " : null;", 5, "the page hidden")
     percent = cpu_percent(session, CPU_SECONDS)
-    passes_at_showing = session.js("return morvane.passes")
-    session.js(SHOWN_AGAIN_LOG, SHOWN_AGAIN_WATCH_MS)
+    passes_at_showing = session.script("return morvane.passes")
+    session.driver.execute_script(SHOWN_AGAIN_LOG, SHOWN_AGAIN_WATCH_MS)
     session.show()
     looks = wait_for(
         session,
@@ -413,7 +481,7 @@ def measure_pace_round(session, program_url, periods, refreshes):
     for k, watch_s in PACE_WATCH_S.items():
         beyond = k > pause_length(AREA_WIDTH - 1, CANVAS_HEIGHT - 1)
         px, py = pointer_for(k, 100_000 if beyond else CANVAS_HEIGHT)
-        moved_at = session.js("return performance.now()")
+        moved_at = session.script("return performance.now()")
         if beyond:
             session.mouse("mousePressed", *at(1, 1), buttons=1)
             session.mouse("mouseMoved", *at(px, py), buttons=1)
@@ -423,7 +491,7 @@ def measure_pace_round(session, program_url, periods, refreshes):
         # the first pause at the new pace.
         since = changes_after(session, moved_at, 2, 15)
         time.sleep(watch_s)
-        changes = session.js("return window.__pictureWatch.changes")
+        changes = session.script("return window.__pictureWatch.changes")
         periods[k].append(period_from(changes, since, expected_period_ms(k, refresh_ms)))
         if beyond:
             # Let go below the picture: no click, the mode stays.
@@ -568,7 +636,7 @@ def machine_line(load_at_start):
     with open("/proc/cpuinfo") as cpuinfo:
         model = next((line.split(":", 1)[1].strip() for line in cpuinfo
                       if line.startswith("model name")), "unknown processor")
-    browser = subprocess.run(["/usr/lib/chromium/chromium", "--version"], capture_output=True,
+    browser = subprocess.run([CHROMIUM, "--version"], capture_output=True,
                              text=True).stdout.strip()
     commit = subprocess.run(["git", "rev-parse", "--short", "HEAD"], capture_output=True,
                             text=True).stdout.strip() or "unknown"
@@ -584,39 +652,39 @@ SECTION_HEADING = "## In the browser (make bench-web)"
 def main():
     build_web, frames, section_file = (pathlib.Path(arg) for arg in sys.argv[1:4])
     load_at_start = load_average()
-    with tempfile.TemporaryDirectory(prefix="morvane-floor-") as floor_dir:
-        floor_dir = pathlib.Path(floor_dir)
-        (floor_dir / "index.html").write_text((HERE / "floor.html").read_text())
-        (floor_dir / "drawing.html").write_text((HERE / "drawing_floor.html").read_text())
-        for frame in sorted(frames.glob("frame*.jpg")):
-            (floor_dir / frame.name).write_bytes(frame.read_bytes())
-        program_server, floor_server = LocalServer(build_web), LocalServer(floor_dir)
-        uncompressed_server = LocalServer(build_web, compressed=False)
-        subjects = {"program": program_server.url, "program, uncompressed": uncompressed_server.url,
-                    "floor": floor_server.url}
-        cpu_subjects = {"idle floor": floor_server.url,
-                        "drawing floor": floor_server.url + "drawing.html",
-                        "program": program_server.url}
+    # The program's page as its own host serves it, each text file's compressed form sent to a
+    # browser that takes it, and with every file as it is; the floor pages beside the frames.
+    program_server = PageServer(build_web, keep_alive=True)
+    program_server.compressed = True
+    uncompressed_server = PageServer(build_web, keep_alive=True)
+    floor_server = PageServer(frames, keep_alive=True)
+    floor_server.extra = {"index.html": (HERE / "floor.html").read_bytes(),
+                          "drawing.html": (HERE / "drawing_floor.html").read_bytes()}
+    subjects = {"program": program_server.url, "program, uncompressed": uncompressed_server.url,
+                "floor": floor_server.url}
+    cpu_subjects = {"idle floor": floor_server.url,
+                    "drawing floor": floor_server.url + "drawing.html",
+                    "program": program_server.url}
+    try:
+        log("frames as the watch sees them")
+        session = ChromiumSession()
         try:
-            log("frames as the watch sees them")
-            session = ChromiumSession()
-            try:
-                frame_references = references(session, floor_server.url)
-            finally:
-                session.close()
-            log(f"first picture over {len(FIRST_PICTURE_LINKS)} links (about three minutes)")
-            framed, floor_painted = measure_first_picture(frame_references, subjects)
-            log(f"first picture (ms): {framed}; floor's first contentful paint: {floor_painted}")
-            log(f"CPU, {CPU_ROUNDS} rounds of {CPU_SECONDS} s per case (about five minutes)")
-            cpu, resumptions = measure_cpu(cpu_subjects)
-            log(f"CPU (% of a core): {cpu}")
-            log(f"shown again after hidden: {resumptions}")
-            log(f"pass period, {PACE_ROUNDS} rounds (about four minutes)")
-            periods, refreshes = measure_pace(frame_references, program_server.url)
+            frame_references = references(session, floor_server.url)
         finally:
-            program_server.close()
-            uncompressed_server.close()
-            floor_server.close()
+            session.close()
+        log(f"first picture over {len(FIRST_PICTURE_LINKS)} links (about three minutes)")
+        framed, floor_painted = measure_first_picture(frame_references, subjects)
+        log(f"first picture (ms): {framed}; floor's first contentful paint: {floor_painted}")
+        log(f"CPU, {CPU_ROUNDS} rounds of {CPU_SECONDS} s per case (about five minutes)")
+        cpu, resumptions = measure_cpu(cpu_subjects)
+        log(f"CPU (% of a core): {cpu}")
+        log(f"shown again after hidden: {resumptions}")
+        log(f"pass period, {PACE_ROUNDS} rounds (about four minutes)")
+        periods, refreshes = measure_pace(frame_references, program_server.url)
+    finally:
+        program_server.close()
+        uncompressed_server.close()
+        floor_server.close()
     text, verdicts, checks = table(framed, floor_painted, cpu, resumptions, periods, refreshes,
                                    sizes(build_web))
     section_file.write_text("\n".join([

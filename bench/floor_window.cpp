@@ -8,9 +8,9 @@
 #include <turbojpeg.h>
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <vector>
+
+#include "floor_frame_file.h"
 
 namespace {
 
@@ -20,16 +20,10 @@ constexpr int kWindowHeight = 736;
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s FRAME.jpg\n", argv[0]);
-    return 2;
-  }
-  std::ifstream file(argv[1], std::ios::binary);
-  const std::vector<unsigned char> jpeg{std::istreambuf_iterator<char>(file),
-                                        std::istreambuf_iterator<char>()};
+  const auto jpeg = morvane::bench::floorFrameFile(argc, argv);
   Display* display = XOpenDisplay(nullptr);
-  if (jpeg.empty() || display == nullptr) {
-    std::fprintf(stderr, "%s: cannot read %s or open the display\n", argv[0], argv[1]);
+  if (display == nullptr) {
+    std::fprintf(stderr, "%s: cannot open the display\n", argv[0]);
     return 1;
   }
 

@@ -11,11 +11,9 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string_view>
-#include <vector>
 
+#include "floor_frame_file.h"
 #include "xdg-decoration-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
@@ -69,13 +67,7 @@ void onWmCapabilities(void*, xdg_toplevel*, wl_array*) {}
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s FRAME.jpg\n", argv[0]);
-    return 2;
-  }
-  std::ifstream file(argv[1], std::ios::binary);
-  const std::vector<unsigned char> jpeg{std::istreambuf_iterator<char>(file),
-                                        std::istreambuf_iterator<char>()};
+  const auto jpeg = morvane::bench::floorFrameFile(argc, argv);
   wl_display* display = wl_display_connect(nullptr);
   if (display == nullptr) {
     std::fprintf(stderr, "morvane_wayland_floor: no compositor\n");

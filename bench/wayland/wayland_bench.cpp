@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "cpu_use.h"
 #include "first_frame.h"
 #include "results_table.h"
 #include "support/child_process.h"
@@ -32,7 +33,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::ChildProcess;
-using testing::cpuSeconds;
 using testing::peakResidentKib;
 using SteadyClock = std::chrono::steady_clock;
 
@@ -178,18 +178,13 @@ int main(int argc, char** argv) {
       std::this_thread::sleep_for(kCpuWarmUp);
       const bool throughXWayland = subject.environment.contains("DISPLAY");
       const pid_t xwayland = throughXWayland ? xwaylandOf(sway.pid()) : 0;
-      const auto load = [&] {
-        return cpuSeconds(started.child->pid()) + cpuSeconds(sway.pid()) +
-               (xwayland != 0 ? cpuSeconds(xwayland) : 0.0);
-      };
-      const double before = load();
-      const double ownBefore = cpuSeconds(started.child->pid());
-      std::this_thread::sleep_for(kCpuWindow);
-      const double after = load();
-      const double ownAfter = cpuSeconds(started.child->pid());
-      const double seconds = std::chrono::duration<double>(kCpuWindow).count();
-      samples.add(cpu, subject.name, 100 * (after - before) / seconds);
-      samples.add(ownCpu, subject.name, 100 * (ownAfter - ownBefore) / seconds);
+      std::vector<pid_t> withServers{started.child->pid(), sway.pid()};
+      if (xwayland != 0) {
+        withServers.push_back(xwayland);
+      }
+      const auto percent = cpuPercentOver({withServers, {started.child->pid()}}, kCpuWindow);
+      samples.add(cpu, subject.name, percent[0]);
+      samples.add(ownCpu, subject.name, percent[1]);
       samples.add(memory, subject.name,
                   static_cast<double>(peakResidentKib(started.child->pid())) / 1024.0);
       end(started, events);

@@ -21,7 +21,9 @@
 #include <thread>
 #include <vector>
 
+#include "cpu_use.h"
 #include "first_frame.h"
+#include "program_window.h"
 #include "results_table.h"
 #include "screen_probe.h"
 #include "support/child_process.h"
@@ -56,8 +58,6 @@ constexpr auto kDoubleClickGap = 150ms;
 constexpr auto kGoneTimeout = 6s;
 constexpr auto kPaceProbeTimeout = 180s;
 constexpr unsigned kLeftButton = 1;
-constexpr int kClientWidth = 1018;
-constexpr int kClientHeight = 736;
 
 constexpr double kFirstFrameTarget = 1.25;  // × the floor
 constexpr double kWaitingCpuTarget = 0.5;   // % of a core
@@ -226,27 +226,11 @@ CpuSample measureCpu(Desktop& desktop, const Architecture& architecture, const S
                                                  {architecture.prefix->wineserverPid()},
                                                  {desktop.serverPid()},
                                                  architecture.prefix->serviceProcesses(*process)};
-  const auto cpuNow = [&measured] {
-    std::vector<double> seconds;
-    for (const auto& pids : measured) {
-      double sum = 0;
-      for (const pid_t pid : pids) {
-        sum += testing::cpuSeconds(pid);
-      }
-      seconds.push_back(sum);
-    }
-    return seconds;
-  };
-  const auto start = SteadyClock::now();
-  const auto atStart = cpuNow();
-  std::this_thread::sleep_for(kCpuWindow);
-  const auto atEnd = cpuNow();
-  const double elapsed = secondsOf(SteadyClock::now() - start);
-  const auto percent = [&](size_t i) { return (atEnd[i] - atStart[i]) / elapsed * 100; };
-  const CpuSample sample{.program = percent(0),
-                         .wineserver = percent(1),
-                         .xServer = percent(2),
-                         .services = percent(3),
+  const auto percent = cpuPercentOver(measured, kCpuWindow);
+  const CpuSample sample{.program = percent[0],
+                         .wineserver = percent[1],
+                         .xServer = percent[2],
+                         .services = percent[3],
                          .peakMib = static_cast<double>(testing::peakResidentKib(*process)) / 1024};
   desktop.end(run);
   return sample;
@@ -346,7 +330,7 @@ int run(const std::filesystem::path& framesDir, std::vector<Architecture>& archi
       if (isProgram && round > 0) {
         std::this_thread::sleep_for(kIntoTheStartUpPause);
         if (way == WayOut::doubleClick) {
-          desktop.probe().movePointerTo(started.window, kClientWidth / 2, kClientHeight / 2);
+          desktop.probe().movePointerTo(started.window, kProgramWidth / 2, kProgramHeight / 2);
         }
         recordWayOut(wayOutMeasure(way), subject.name + ", start-up pause",
                      takeWayOut(desktop, started, way));

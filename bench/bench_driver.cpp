@@ -47,11 +47,6 @@ constexpr int kFirstFrameRounds = 5;
 constexpr int kWarmServerRounds = 9;
 constexpr int kPauseResponseRounds = 5;
 constexpr int kCpuRounds = 3;
-// The program makes its start-up passes right after showing the first frame and then sets its
-// start-up pace, overriding a pace the pointer set before; the pointer moves once they are over.
-constexpr auto kStartUpPasses = 1s;
-// The program sees the pointer only when the pause under way ends, up to 5 s at the start-up pace.
-constexpr auto kPaceChangeTimeout = 8s;
 constexpr auto kCpuWarmUp = 3s;
 constexpr auto kPaceWatch = 2s;
 constexpr auto kCpuWindow = 10s;

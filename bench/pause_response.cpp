@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "program_window.h"
 #include "support/x11_display.h"
 #include "support/xvfb_server.h"
 
@@ -21,8 +22,6 @@ namespace {
 using namespace std::chrono_literals;
 using SteadyClock = std::chrono::steady_clock;
 
-// The start-up pace: one frame every five seconds.
-constexpr auto kStartUpPause = 5s;
 // Long enough to see a response that waits for the end of the pause.
 constexpr auto kResponseTimeout = 10s;
 // Xvfb at depth 24 shows the program's decoded pixels unchanged.

@@ -46,12 +46,7 @@ constexpr int kFastestPaceRounds = 5;
 constexpr int kCpuRounds = 3;
 // After the first frame: the program shows frame 1 one display refresh later, then waits 5 s.
 constexpr auto kIntoTheStartUpPause = 300ms;
-constexpr auto kStartUpPasses = 1s;
-// Enough for the pause under way at the start-up pace to end, and a key to be handled.
-constexpr auto kStartUpPause = 5s;
 constexpr auto kCpuWindow = 20s;
-// The program sees the pointer only when the pause under way ends, up to 5 s at the start-up pace.
-constexpr auto kPaceChangeTimeout = 8s;
 constexpr auto kFastestPaceWatch = 1000ms;
 constexpr auto kDoubleClickGap = 150ms;
 // Input waits for the end of the pause under way, up to 5 s at the start-up pace.
@@ -216,6 +211,7 @@ CpuSample measureCpu(Desktop& desktop, const Architecture& architecture, const S
   std::this_thread::sleep_for(kStartUpPasses);
   if (stopFirst) {
     desktop.probe().typeKeysym(XK_space);
+    // The key is handled once the pause under way at the start-up pace ends.
     std::this_thread::sleep_for(kStartUpPause);
   }
   const auto process = architecture.prefix->processRunning(executable);

@@ -22,10 +22,10 @@
 #include <thread>
 #include <vector>
 
-#include "cpu_use.h"
 #include "first_frame.h"
 #include "pace_results.h"
 #include "pause_response.h"
+#include "process_use.h"
 #include "program_window.h"
 #include "results_table.h"
 #include "screen_probe.h"
@@ -40,7 +40,6 @@ namespace morvane::bench {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::peakResidentKib;
 using testing::residentKib;
 
 constexpr int kFirstFrameRounds = 5;
@@ -136,13 +135,13 @@ CpuSample measureCpu(const CpuCase& cpuCase, const testing::FrameMatcher& matche
   const pid_t program = run->child->pid();
   const pid_t server = run->server.pid();
   const double programAndServerPercent = cpuPercentOver({{program, server}}, kCpuWindow)[0];
-  const double peakResidentMib = static_cast<double>(peakResidentKib(program)) / 1024;
+  const double peakMib = peakResidentMib(program);
   run->display.reset();
   // Time for the server to handle the closed connection and let go of the probe's segment.
   std::this_thread::sleep_for(200ms);
   return {.picturesPerSecond = picturesPerSecond,
           .programAndServerPercent = programAndServerPercent,
-          .peakResidentMib = peakResidentMib,
+          .peakResidentMib = peakMib,
           .serverGrowthMib =
               static_cast<double>(residentKib(server) - run->serverResidentBeforeKib) / 1024};
 }

@@ -21,8 +21,8 @@
 #include <thread>
 #include <vector>
 
-#include "cpu_use.h"
 #include "first_frame.h"
+#include "process_use.h"
 #include "results_table.h"
 #include "support/child_process.h"
 #include "support/proc_stats.h"
@@ -33,7 +33,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::ChildProcess;
-using testing::peakResidentKib;
 using SteadyClock = std::chrono::steady_clock;
 
 constexpr int kWarmRounds = 9;
@@ -185,8 +184,7 @@ int main(int argc, char** argv) {
       const auto percent = cpuPercentOver({withServers, {started.child->pid()}}, kCpuWindow);
       samples.add(cpu, subject.name, percent[0]);
       samples.add(ownCpu, subject.name, percent[1]);
-      samples.add(memory, subject.name,
-                  static_cast<double>(peakResidentKib(started.child->pid())) / 1024.0);
+      samples.add(memory, subject.name, peakResidentMib(started.child->pid()));
       end(started, events);
     }
   }

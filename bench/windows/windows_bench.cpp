@@ -21,8 +21,8 @@
 #include <thread>
 #include <vector>
 
-#include "cpu_use.h"
 #include "first_frame.h"
+#include "process_use.h"
 #include "program_window.h"
 #include "results_table.h"
 #include "screen_probe.h"
@@ -227,7 +227,7 @@ CpuSample measureCpu(Desktop& desktop, const Architecture& architecture, const S
                          .wineserver = percent[1],
                          .xServer = percent[2],
                          .services = percent[3],
-                         .peakMib = static_cast<double>(testing::peakResidentKib(*process)) / 1024};
+                         .peakMib = peakResidentMib(*process)};
   desktop.end(run);
   return sample;
 }
@@ -356,8 +356,7 @@ int run(const std::filesystem::path& framesDir, std::vector<Architecture>& archi
         samples.add(pace, subject, picturesPerSecond);
         const auto process = architecture.prefix->processRunning(architecture.program);
         if (process) {
-          samples.add(peak, subject,
-                      static_cast<double>(testing::peakResidentKib(*process)) / 1024);
+          samples.add(peak, subject, peakResidentMib(*process));
         }
         recordWayOut(wayOutMeasure(way), subject, takeWayOut(desktop, started, way));
         desktop.end(started);

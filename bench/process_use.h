@@ -1,4 +1,4 @@
-// Processor use of groups of processes, as the benchmarks report it: % of one core.
+// What processes use, as the benchmarks report it: processor time as % of one core, memory in MiB.
 #pragma once
 
 #include <sys/types.h>
@@ -12,5 +12,8 @@ namespace morvane::bench {
 // `window`, timed on the steady clock.
 std::vector<double> cpuPercentOver(const std::vector<std::vector<pid_t>>& groups,
                                    std::chrono::milliseconds window);
+
+// The most memory `pid` has had resident (VmHWM), in MiB.
+double peakResidentMib(pid_t pid);
 
 }  // namespace morvane::bench

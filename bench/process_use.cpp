@@ -1,4 +1,4 @@
-#include "cpu_use.h"
+#include "process_use.h"
 
 #include <thread>
 
@@ -34,6 +34,10 @@ std::vector<double> cpuPercentOver(const std::vector<std::vector<pid_t>>& groups
     percent.push_back((atEnd[i] - atStart[i]) / elapsed * 100);
   }
   return percent;
+}
+
+double peakResidentMib(pid_t pid) {
+  return static_cast<double>(testing::peakResidentKib(pid)) / 1024;
 }
 
 }  // namespace morvane::bench

@@ -155,13 +155,9 @@ struct Skipped {
   std::string reason;
 };
 
-// The time from the way out to the window leaving the screen, or nullopt if it stayed.
-struct WayOutResult {
-  std::optional<double> ms;
-  std::string exit;  // how the program ended
-};
-
-WayOutResult takeWayOut(Desktop& desktop, FirstFrame& run, WayOut way) {
+// The time from the way out to the window leaving the screen, or nullopt if it stayed. How the
+// program ends is the Wine tests' to check (WineQuitting), not measured here.
+std::optional<double> takeWayOut(Desktop& desktop, FirstFrame& run, WayOut way) {
   WindowLeaving leaving(desktop.display(), run.window);
   auto& input = desktop.probe();
   SteadyClock::time_point since;
@@ -185,11 +181,7 @@ WayOutResult takeWayOut(Desktop& desktop, FirstFrame& run, WayOut way) {
       desktop.askWindowManagerToClose(run.window);
       break;
   }
-  WayOutResult result{.ms = leaving.waitUntilGone(since, kGoneTimeout), .exit = "still running"};
-  if (const auto status = run.child->waitForExit(result.ms ? 2000ms : 0ms)) {
-    result.exit = status->describe();
-  }
-  return result;
+  return leaving.waitUntilGone(since, kGoneTimeout);
 }
 
 // Percentages of a core.
@@ -281,24 +273,17 @@ int run(const std::filesystem::path& framesDir, std::vector<Architecture>& archi
   const testing::FrameMatcher matcher(framesDir);
   Desktop desktop(matcher);
   Samples samples;
-  // By row: rounds in which the window stayed after a way out, and ends other than status 0 of
-  // programs whose window went.
+  // By row: rounds in which the window stayed after a way out; its program, still running, is
+  // killed.
   std::map<std::string, int> stayed;
-  std::map<std::string, std::string> exits;
   const auto recordWayOut = [&](const std::string& measure, const std::string& subject,
-                                const WayOutResult& result) {
-    const std::string key = measure + "|" + subject;
-    if (result.ms) {
-      samples.add(measure, subject, *result.ms);
+                                std::optional<double> ms) {
+    if (ms) {
+      samples.add(measure, subject, *ms);
     } else {
-      ++stayed[key];
+      ++stayed[measure + "|" + subject];
     }
-    // A window that stayed belongs to a program still running, which is killed.
-    if (result.ms && result.exit != "exit code 0") {
-      exits[key] += (exits[key].empty() ? "" : ", ") + result.exit;
-    }
-    std::cerr << measure << ", " << subject << ": "
-              << (result.ms ? format(*result.ms, 1) + " ms" : "stayed") << ", " << result.exit
+    std::cerr << measure << ", " << subject << ": " << (ms ? format(*ms, 1) + " ms" : "stayed")
               << "\n";
   };
   const auto wayOutMeasure = [](WayOut way) { return "Window gone after " + describe(way); };
@@ -472,9 +457,6 @@ int run(const std::filesystem::path& framesDir, std::vector<Architecture>& archi
         if (stays > 0) {
           target += " (" + std::to_string(stays) + " stayed over " +
                     format(secondsOf(kGoneTimeout), 0) + " s)";
-        }
-        if (exits.contains(key)) {
-          target += " (ended: " + exits.at(key) + ")";
         }
         target += ": " + verdict(met);
         if (any) {

@@ -420,32 +420,13 @@ def measure_cpu(subjects):
     return percent, resumptions
 
 
-def period_from(changes, since, expected_ms):
-    """Mean pass period (ms) over the frame changes logged from page time `since` on, and the
-    share of that time left out.
-
-    Where the page counts its passes, the count between the first and the last change is
-    exact. Otherwise the frame's steps count them, as it moves one step forward per pass: a
-    change of several frames between two display frames counts as several passes; but across
-    a gap of more than 11 expected periods between two looks (a starved browser), or a step of
-    half a turn or more, the count is ambiguous modulo 24, and that gap is left out."""
+def period_from(changes, since):
+    """Mean pass period (ms) over the frame changes logged from page time `since` on: the time
+    from the first change to the last over the page's own count of passes between them."""
     changes = [change for change in changes if change[0] >= since]
-    if len(changes) < 2:
+    if len(changes) < 2 or changes[-1][2] == changes[0][2]:
         raise RuntimeError("no pass seen")
-    if all(change[2] is not None for change in changes):
-        return (changes[-1][0] - changes[0][0]) / (changes[-1][2] - changes[0][2]), 0.0
-    counted_ms = left_out_ms = 0.0
-    passes = 0
-    for (t0, frame0, _), (t1, frame1, _) in zip(changes, changes[1:]):
-        steps = (frame1 - frame0) % 24
-        if t1 - t0 > 11 * expected_ms or steps >= 12:
-            left_out_ms += t1 - t0
-            continue
-        counted_ms += t1 - t0
-        passes += steps
-    if passes == 0:
-        raise RuntimeError("no pass seen")
-    return counted_ms / passes, left_out_ms / (counted_ms + left_out_ms)
+    return (changes[-1][0] - changes[0][0]) / (changes[-1][2] - changes[0][2])
 
 
 def changes_after(session, since, count, timeout_s):
@@ -461,8 +442,7 @@ def changes_after(session, since, count, timeout_s):
 
 def measure_pace_round(session, program_url, periods, refreshes):
     session.open(program_url)
-    refresh_ms = display_refresh_ms(session)
-    refreshes.append(refresh_ms)
+    refreshes.append(display_refresh_ms(session))
     # The start-up pace: frame 1 comes at once, then one frame per pause. Four pauses from
     # frame 2 on, as frame 1 comes late on a slow start and makes its pause look short.
     changes = wait_for(
@@ -473,8 +453,7 @@ def measure_pace_round(session, program_url, periods, refreshes):
         "six start-up passes",
     )
     from_frame_2 = [change for change in changes if 2 <= change[1] <= 6]
-    periods[START_UP_K].append(
-        period_from(from_frame_2, from_frame_2[0][0], expected_period_ms(START_UP_K, refresh_ms)))
+    periods[START_UP_K].append(period_from(from_frame_2, from_frame_2[0][0]))
 
     at = viewport_point(session)
 
@@ -492,7 +471,7 @@ def measure_pace_round(session, program_url, periods, refreshes):
         since = changes_after(session, moved_at, 2, 15)
         time.sleep(watch_s)
         changes = session.script("return window.__pictureWatch.changes")
-        periods[k].append(period_from(changes, since, expected_period_ms(k, refresh_ms)))
+        periods[k].append(period_from(changes, since))
         if beyond:
             # Let go below the picture: no click, the mode stays.
             session.mouse("mouseReleased", *at(px, py))
@@ -604,21 +583,17 @@ def table(framed, floor_painted, cpu, resumptions, periods, refreshes, size_rows
         "", 3)
     for k in sorted(periods):
         expected = expected_period_ms(k, refresh)
-        median = statistics.median(period for period, _ in periods[k])
+        median = statistics.median(periods[k])
         off = 100.0 * (median / expected - 1.0)
         target = (f"expected {expected:.3f} ms"
                   f"{' (a display refresh)' if refresh > pause_ms(k) else ''},"
                   f" off by {off:+.2f} %")
-        left_out = max(share for _, share in periods[k])
-        if left_out > 0:
-            target += f" ({100 * left_out:.0f} % of the time left out)"
         if k >= PACE_TARGET_FROM_K:
             met = abs(off) <= 100 * PACE_TOLERANCE
             target += f": {verdict(met)}"
             verdicts.append(f"pass period at k = {k} off by {off:+.2f} %, target within"
                             f" {100 * PACE_TOLERANCE:.0f} %: {verdict(met)}")
-        row(f"Pass period, k = {k} (ms)", "program", [period for period, _ in periods[k]],
-            target, 3)
+        row(f"Pass period, k = {k} (ms)", "program", periods[k], target, 3)
 
     lines += ["", "| File in build-web/ | Bytes | On the wire, Brotli (bytes) |", "| --- | ---: | ---: |"]
     for name, raw, packed in size_rows:

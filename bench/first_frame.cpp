@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "ms_since.h"
 #include "screen_probe.h"
 
 namespace morvane::bench {
@@ -29,7 +30,7 @@ FirstFrame startAndWaitForFirstFrame(const Subject& subject, const std::string& 
       std::make_unique<testing::ChildProcess>(subject.executable, subject.args, environment);
   while (true) {
     if (const auto window = screen.windowShowingAFrame()) {
-      started.ms = std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count();
+      started.ms = msSince(start);
       started.window = *window;
       return started;
     }

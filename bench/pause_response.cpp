@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "ms_since.h"
 #include "program_window.h"
 #include "support/x11_display.h"
 #include "support/xvfb_server.h"
@@ -31,10 +32,6 @@ constexpr testing::Region kCovered{.x = 100, .y = 100, .width = 400, .height = 3
 // The start-up run goes forward: frame 2 follows the pause after frame 1.
 constexpr int kFrameDuringThePause = 1;
 constexpr int kFrameAfterThePause = 2;
-
-double msSince(SteadyClock::time_point start) {
-  return std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count();
-}
 
 // The program in its own X server, showing frame 1 at the start of its start-up pause.
 struct ProgramInThePause {

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "first_frame.h"
+#include "ms_since.h"
 #include "process_use.h"
 #include "results_table.h"
 #include "support/child_process.h"
@@ -112,8 +113,7 @@ Started startAndWaitForMap(const Subject& subject, const testing::SwaySession& s
     throw std::runtime_error(subject.name + ": " + error.what() +
                              "; it said: " + child->capturedStderr());
   }
-  const std::chrono::duration<double, std::milli> elapsed = SteadyClock::now() - start;
-  return {std::move(child), elapsed.count()};
+  return {std::move(child), msSince(start)};
 }
 
 void end(Started& started, const WindowEvents& events) {

@@ -15,7 +15,6 @@ import json
 import os
 import pathlib
 import statistics
-import struct
 import subprocess
 import sys
 import time
@@ -24,14 +23,13 @@ HERE = pathlib.Path(__file__).resolve().parent
 # The web tests' page server and Chromium.
 sys.path.insert(0, str(HERE.parents[1] / "tests" / "web"))
 from chromium_browser import CHROMIUM, ChromiumBrowser  # noqa: E402
+from page_picture import (CANVAS_HEIGHT, CANVAS_WIDTH, WATCH_ROWS, pause_counts,  # noqa: E402
+                          pause_ms, pointer_for)
 from page_server import PageServer  # noqa: E402
 
 # Room for the 1018 x 736 canvas and what the page puts below it.
 WINDOW_SIZE = (1100, 1000)
 TICKS_PER_SECOND = os.sysconf("SC_CLK_TCK")
-
-# Rows of the picture that tell every frame from every other (see picture_watch.js).
-WATCH_ROWS = [180, 220, 260, 300, 340, 380]
 
 FIRST_PICTURE_ROUNDS = 21
 # The links the first picture is timed over: none (127.0.0.1 as it is), then Chromium's network
@@ -52,17 +50,13 @@ SHOWN_AGAIN_WATCH_MS = 1000
 REFRESH_SAMPLES = 30
 PACE_ROUNDS = 3
 
-# The picture area as the program scales the pointer: 1018 x 768 pixels spanning these units.
-AREA_WIDTH, AREA_HEIGHT = 1018, 768
-SCALE_WIDTH, SCALE_HEIGHT = 14.882802, 29.84375
-CANVAS_HEIGHT = 736
 START_UP_K = 1_000_000
 # The paces whose processor use is measured, in this order on one visit: the start-up pace
 # (pointer off the picture), then the pointer at a picture pixel: the bottom-right corner
 # (k = 12,739: a 63.7 ms pause) and the top-left corner (k = 0: a picture every display refresh).
 CPU_PACES = {
     "start-up pace (1 frame / 5 s)": None,
-    "64 ms pace (pointer at the bottom-right corner)": (AREA_WIDTH - 1, CANVAS_HEIGHT - 1),
+    "64 ms pace (pointer at the bottom-right corner)": (CANVAS_WIDTH - 1, CANVAS_HEIGHT - 1),
     "fastest pace (pointer at the top-left corner)": (0, 0),
 }
 START_UP_PACE, SLOW_PACE, FASTEST_PACE = CPU_PACES
@@ -148,31 +142,6 @@ def log(text):
     print(f"bench-web: {text}", file=sys.stderr, flush=True)
 
 
-def f32(value):
-    return struct.unpack("f", struct.pack("f", value))[0]
-
-
-def pause_length(px, py):
-    """k for a pointer at picture pixel (px, py), computed as the program computes it."""
-    x = f32(px * f32(SCALE_WIDTH) / AREA_WIDTH)
-    y = f32(py * f32(SCALE_HEIGHT) / AREA_HEIGHT)
-    return f32(x * 30.0 * y)
-
-
-def pointer_for(k_wanted, max_y):
-    """A picture pixel whose k has the integer part k_wanted, lowest first, within rows < max_y."""
-    for py in range(1, max_y):
-        px = round(k_wanted / (pause_length(1, py)))
-        for candidate in (px - 1, px, px + 1):
-            if 0 < candidate < AREA_WIDTH and int(pause_length(candidate, py)) == k_wanted:
-                return candidate, py
-    raise ValueError(f"no pointer position gives k = {k_wanted}")
-
-
-def pause_ms(k):
-    return (int(k) + 1) * 0.005
-
-
 def expected_period_ms(k, refresh_ms):
     """Each pass draws its picture in a display frame of its own, so it takes its pause or a
     display refresh, whichever is longer."""
@@ -180,7 +149,7 @@ def expected_period_ms(k, refresh_ms):
 
 
 def pace_k(corner):
-    return START_UP_K if corner is None else int(pause_length(*corner))
+    return START_UP_K if corner is None else int(pause_counts(*corner))
 
 
 def summary(values):
@@ -215,7 +184,7 @@ def references(session, floor_url):
           done(out);
         })().catch((error) => done(String(error)));
         """,
-        WATCH_ROWS,
+        list(WATCH_ROWS),
     )
     if not isinstance(rows, list):
         raise RuntimeError(f"cannot read the frames: {rows}")
@@ -223,7 +192,7 @@ def references(session, floor_url):
 
 
 def watch_script(mode, frame_references):
-    setup = {"mode": mode, "rows": WATCH_ROWS, "references": frame_references}
+    setup = {"mode": mode, "rows": list(WATCH_ROWS), "references": frame_references}
     return (f"window.__pictureWatchSetup = {json.dumps(setup)};\n"
             + (HERE / "picture_watch.js").read_text())
 
@@ -297,7 +266,7 @@ def viewport_point(session):
     left, top, width = session.script(
         "const r = document.querySelector('canvas').getBoundingClientRect();"
         "return [r.left, r.top, r.width];")
-    scale = width / AREA_WIDTH
+    scale = width / CANVAS_WIDTH
 
     def at(px, py):
         return left + px * scale, top + py * scale
@@ -458,7 +427,7 @@ def measure_pace_round(session, program_url, periods, refreshes):
     at = viewport_point(session)
 
     for k, watch_s in PACE_WATCH_S.items():
-        beyond = k > pause_length(AREA_WIDTH - 1, CANVAS_HEIGHT - 1)
+        beyond = k > pause_counts(CANVAS_WIDTH - 1, CANVAS_HEIGHT - 1)
         px, py = pointer_for(k, 100_000 if beyond else CANVAS_HEIGHT)
         moved_at = session.script("return performance.now()")
         if beyond:

@@ -11,13 +11,10 @@
 #include <vector>
 
 #include "floor_frame_file.h"
+#include "program_window.h"
 
-namespace {
-
-constexpr int kWindowWidth = 1018;
-constexpr int kWindowHeight = 736;
-
-}  // namespace
+using morvane::bench::kProgramHeight;
+using morvane::bench::kProgramWidth;
 
 int main(int argc, char** argv) {
   const auto jpeg = morvane::bench::floorFrameFile(argc, argv);
@@ -34,7 +31,7 @@ int main(int argc, char** argv) {
   int colorspace = 0;
   tjDecompressHeader3(decoder, jpeg.data(), jpeg.size(), &width, &height, &subsampling,
                       &colorspace);
-  if (width < kWindowWidth || height < kWindowHeight) {
+  if (width < kProgramWidth || height < kProgramHeight) {
     std::fprintf(stderr, "%s: %s is smaller than the window\n", argv[0], argv[1]);
     return 1;
   }
@@ -50,7 +47,7 @@ int main(int argc, char** argv) {
 
   const int screen = DefaultScreen(display);
   const Window window =
-      XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, kWindowWidth, kWindowHeight,
+      XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, kProgramWidth, kProgramHeight,
                           0, 0, BlackPixel(display, screen));
   XStoreName(display, window, "morvane floor");
   XSelectInput(display, window, ExposureMask);
@@ -63,8 +60,8 @@ int main(int argc, char** argv) {
   for (XEvent event;;) {
     XNextEvent(display, &event);
     if (event.type == Expose && event.xexpose.count == 0) {
-      XPutImage(display, window, DefaultGC(display, screen), image, 0, 0, 0, 0, kWindowWidth,
-                kWindowHeight);
+      XPutImage(display, window, DefaultGC(display, screen), image, 0, 0, 0, 0, kProgramWidth,
+                kProgramHeight);
       XFlush(display);
     }
   }

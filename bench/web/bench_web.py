@@ -10,7 +10,6 @@ bench/RESULTS.md; bench/README.md tells how to read it. Reports, never fails on 
 Usage: bench_web.py BUILD_WEB_DIR FRAMES_DIR SECTION_FILE
 """
 
-import datetime
 import json
 import os
 import pathlib
@@ -22,7 +21,7 @@ import time
 HERE = pathlib.Path(__file__).resolve().parent
 # The web tests' page server and Chromium.
 sys.path.insert(0, str(HERE.parents[1] / "tests" / "web"))
-from chromium_browser import CHROMIUM, ChromiumBrowser  # noqa: E402
+from chromium_browser import ChromiumBrowser  # noqa: E402
 from page_picture import (CANVAS_HEIGHT, CANVAS_WIDTH, WATCH_ROWS, pause_counts,  # noqa: E402
                           pause_ms, pointer_for)
 from page_server import PageServer  # noqa: E402
@@ -576,18 +575,11 @@ def load_average():
         return loadavg.read().split()[0]
 
 
-def machine_line(load_at_start):
-    with open("/proc/cpuinfo") as cpuinfo:
-        model = next((line.split(":", 1)[1].strip() for line in cpuinfo
-                      if line.startswith("model name")), "unknown processor")
-    browser = subprocess.run([CHROMIUM, "--version"], capture_output=True,
-                             text=True).stdout.strip()
-    commit = subprocess.run(["git", "rev-parse", "--short", "HEAD"], capture_output=True,
-                            text=True).stdout.strip() or "unknown"
-    now = datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M UTC")
-    return (f"Last run {now} on {model}, {os.cpu_count()} cores, {os.uname().sysname} "
-            f"{os.uname().release}, {browser} headless, commit {commit}; load average"
-            f" {load_at_start} at the start, {load_average()} at the end.")
+def machine_line(browser_version, load_at_start):
+    return subprocess.run(
+        [HERE.parent / "ran-on.sh", f"Chromium {browser_version} headless", "--",
+         f"load average {load_at_start} at the start, {load_average()} at the end"],
+        capture_output=True, text=True, check=True).stdout.strip()
 
 
 SECTION_HEADING = "## In the browser (make bench-web)"
@@ -613,6 +605,7 @@ def main():
         log("frames as the watch sees them")
         session = ChromiumSession()
         try:
+            browser_version = session.driver.capabilities["browserVersion"]
             frame_references = references(session, floor_server.url)
         finally:
             session.close()
@@ -632,7 +625,7 @@ def main():
     text, verdicts, checks = table(framed, floor_painted, cpu, resumptions, periods, refreshes,
                                    sizes(build_web))
     section_file.write_text("\n".join([
-        SECTION_HEADING, "", machine_line(load_at_start), "", text, "",
+        SECTION_HEADING, "", machine_line(browser_version, load_at_start), "", text, "",
         "How each figure is measured and how to read it:"
         " [bench/README.md](README.md#in-the-browser).",
     ]) + "\n")

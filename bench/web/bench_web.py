@@ -19,7 +19,7 @@ import sys
 import time
 
 HERE = pathlib.Path(__file__).resolve().parent
-# The web tests' page server and Chromium.
+# The web tests' page server, Chromium and picture.
 sys.path.insert(0, str(HERE.parents[1] / "tests" / "web"))
 from chromium_browser import ChromiumBrowser  # noqa: E402
 from page_picture import (CANVAS_HEIGHT, CANVAS_WIDTH, WATCH_ROWS, pause_counts,  # noqa: E402

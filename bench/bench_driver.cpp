@@ -90,9 +90,7 @@ struct Launched {
 
 std::unique_ptr<Launched> launch(const Subject& subject, const testing::FrameMatcher& matcher) {
   auto run = std::make_unique<Launched>();
-  // The pointer starts in the screen's far corner, off every window, so it sets no pace.
-  run->display->movePointerTo(run->display->root(), testing::XvfbServer::kScreenWidth - 1,
-                              testing::XvfbServer::kScreenHeight - 1);
+  parkPointer(*run->display);
   run->serverResidentBeforeKib = residentKib(run->server.pid());
   auto started = startAndWaitForFirstFrame(subject, run->server.display(), *run->display, matcher);
   run->child = std::move(started.child);

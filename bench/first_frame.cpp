@@ -7,6 +7,7 @@
 
 #include "ms_since.h"
 #include "screen_probe.h"
+#include "support/xvfb_server.h"
 
 namespace morvane::bench {
 
@@ -17,6 +18,11 @@ using SteadyClock = std::chrono::steady_clock;
 constexpr auto kFirstFrameTimeout = std::chrono::seconds(20);
 
 }  // namespace
+
+void parkPointer(testing::X11Display& probe) {
+  probe.movePointerTo(probe.root(), testing::XvfbServer::kScreenWidth - 1,
+                      testing::XvfbServer::kScreenHeight - 1);
+}
 
 FirstFrame startAndWaitForFirstFrame(const Subject& subject, const std::string& displayName,
                                      testing::X11Display& probe,

@@ -36,9 +36,7 @@ constexpr int kFrameAfterThePause = 2;
 // The program in its own X server, showing frame 1 at the start of its start-up pause.
 struct ProgramInThePause {
   ProgramInThePause(const Subject& program, const testing::FrameMatcher& frames) : matcher(frames) {
-    // Off the window, so that the pointer sets no pace.
-    probe->movePointerTo(probe->root(), testing::XvfbServer::kScreenWidth - 1,
-                         testing::XvfbServer::kScreenHeight - 1);
+    parkPointer(*probe);
     started = startAndWaitForFirstFrame(program, server.display(), *probe, matcher);
     const auto shown = testing::waitForFrame(
         *probe, started.window, matcher,

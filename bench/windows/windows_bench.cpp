@@ -84,19 +84,13 @@ class Desktop {
  public:
   explicit Desktop(const testing::FrameMatcher& matcher)
       : matcher_(matcher), openbox_(server_.display()), probe_(server_.display()) {
-    parkPointer();
+    parkPointer(probe_);
   }
 
   const std::string& display() const { return server_.display(); }
   pid_t serverPid() const { return server_.pid(); }
   testing::X11Display& probe() { return probe_; }
   ScreenProbe screen() { return ScreenProbe(probe_, matcher_); }
-
-  // Off every window, so that it sets no pace.
-  void parkPointer() {
-    probe_.movePointerTo(probe_.root(), testing::XvfbServer::kScreenWidth - 1,
-                         testing::XvfbServer::kScreenHeight - 1);
-  }
 
   FirstFrame launch(const Subject& subject) {
     return startAndWaitForFirstFrame(subject, server_.display(), probe_, matcher_);
@@ -106,7 +100,7 @@ class Desktop {
   // first frame cannot be this one's.
   void end(FirstFrame& run) {
     run.child.reset();
-    parkPointer();
+    parkPointer(probe_);
     const auto deadline = SteadyClock::now() + 5s;
     while (screen().windowShowingAFrame()) {
       if (SteadyClock::now() > deadline) {

@@ -25,6 +25,8 @@
 #include "first_frame.h"
 #include "pace_results.h"
 #include "pause_response.h"
+#include "process_use.h"
+#include "program_window.h"
 #include "results_table.h"
 #include "screen_probe.h"
 #include "support/child_process.h"
@@ -38,33 +40,15 @@ namespace morvane::bench {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::cpuSeconds;
-using testing::peakResidentKib;
 using testing::residentKib;
-using SteadyClock = std::chrono::steady_clock;
 
 constexpr int kFirstFrameRounds = 5;
 constexpr int kWarmServerRounds = 9;
 constexpr int kPauseResponseRounds = 5;
 constexpr int kCpuRounds = 3;
-// The program makes its start-up passes right after showing the first frame and then sets its
-// start-up pace, overriding a pace the pointer set before; the pointer moves once they are over.
-constexpr auto kStartUpPasses = 1s;
-// The program sees the pointer only when the pause under way ends, up to 5 s at the start-up pace.
-constexpr auto kPaceChangeTimeout = 8s;
 constexpr auto kCpuWarmUp = 3s;
 constexpr auto kPaceWatch = 2s;
 constexpr auto kCpuWindow = 10s;
-
-// The program's pacing rule: the pointer at window pixel (px, py) sets a pause of
-// (floor(k) + 1) x 5 us between frames, with k = X * 30 * Y.
-constexpr int kProgramWidth = 1018;
-constexpr int kProgramHeight = 736;
-double pauseMicroseconds(int px, int py) {
-  const double x = px / 1018.0 * 14.882802;
-  const double y = py / 768.0 * 29.84375;
-  return (std::floor(x * 30 * y) + 1) * 5;
-}
 
 struct PointerPosition {
   int x = 0;
@@ -79,7 +63,7 @@ PointerPosition thirtyFramesPerSecondPosition() {
   double bestDistance = 1e9;
   for (int py = 0; py < kProgramHeight; ++py) {
     for (int px = 0; px < kProgramWidth; ++px) {
-      const double error = std::abs(pauseMicroseconds(px, py) - 1e6 / 30);
+      const double error = std::abs(static_cast<double>(pauseAt(px, py).count()) - 1e6 / 30);
       const double distance = std::hypot(px - kProgramWidth / 2, py - kProgramHeight / 2);
       if (error < bestError || (error == bestError && distance < bestDistance)) {
         bestError = error;
@@ -106,9 +90,7 @@ struct Launched {
 
 std::unique_ptr<Launched> launch(const Subject& subject, const testing::FrameMatcher& matcher) {
   auto run = std::make_unique<Launched>();
-  // The pointer starts in the screen's far corner, off every window, so it sets no pace.
-  run->display->movePointerTo(run->display->root(), testing::XvfbServer::kScreenWidth - 1,
-                              testing::XvfbServer::kScreenHeight - 1);
+  parkPointer(*run->display);
   run->serverResidentBeforeKib = residentKib(run->server.pid());
   auto started = startAndWaitForFirstFrame(subject, run->server.display(), *run->display, matcher);
   run->child = std::move(started.child);
@@ -150,18 +132,14 @@ CpuSample measureCpu(const CpuCase& cpuCase, const testing::FrameMatcher& matche
                              std::chrono::duration_cast<std::chrono::milliseconds>(kPaceWatch));
   const pid_t program = run->child->pid();
   const pid_t server = run->server.pid();
-  const auto start = SteadyClock::now();
-  const double cpuAtStart = cpuSeconds(program) + cpuSeconds(server);
-  std::this_thread::sleep_for(kCpuWindow);
-  const double cpuAtEnd = cpuSeconds(program) + cpuSeconds(server);
-  const double elapsed = std::chrono::duration<double>(SteadyClock::now() - start).count();
-  const double peakResidentMib = static_cast<double>(peakResidentKib(program)) / 1024;
+  const double programAndServerPercent = cpuPercentOver({{program, server}}, kCpuWindow)[0];
+  const double peakMib = peakResidentMib(program);
   run->display.reset();
   // Time for the server to handle the closed connection and let go of the probe's segment.
   std::this_thread::sleep_for(200ms);
   return {.picturesPerSecond = picturesPerSecond,
-          .programAndServerPercent = (cpuAtEnd - cpuAtStart) / elapsed * 100,
-          .peakResidentMib = peakResidentMib,
+          .programAndServerPercent = programAndServerPercent,
+          .peakResidentMib = peakMib,
           .serverGrowthMib =
               static_cast<double>(residentKib(server) - run->serverResidentBeforeKib) / 1024};
 }
@@ -200,7 +178,7 @@ int run(const std::string& programPath, const std::string& floorPath,
 
   const auto thirtyFps = thirtyFramesPerSecondPosition();
   std::cerr << "pointer for ~30 fps at window pixel (" << thirtyFps.x << ", " << thirtyFps.y
-            << "): pause " << pauseMicroseconds(thirtyFps.x, thirtyFps.y) << " us\n";
+            << "): pause " << pauseAt(thirtyFps.x, thirtyFps.y).count() << " us\n";
 
   Samples samples;
   const std::string firstFrame = "Time to first frame, fresh server (ms)";

@@ -5,7 +5,9 @@
 #include <stdexcept>
 #include <thread>
 
+#include "ms_since.h"
 #include "screen_probe.h"
+#include "support/xvfb_server.h"
 
 namespace morvane::bench {
 
@@ -16,6 +18,11 @@ using SteadyClock = std::chrono::steady_clock;
 constexpr auto kFirstFrameTimeout = std::chrono::seconds(20);
 
 }  // namespace
+
+void parkPointer(testing::X11Display& probe) {
+  probe.movePointerTo(probe.root(), testing::XvfbServer::kScreenWidth - 1,
+                      testing::XvfbServer::kScreenHeight - 1);
+}
 
 FirstFrame startAndWaitForFirstFrame(const Subject& subject, const std::string& displayName,
                                      testing::X11Display& probe,
@@ -29,7 +36,7 @@ FirstFrame startAndWaitForFirstFrame(const Subject& subject, const std::string& 
       std::make_unique<testing::ChildProcess>(subject.executable, subject.args, environment);
   while (true) {
     if (const auto window = screen.windowShowingAFrame()) {
-      started.ms = std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count();
+      started.ms = msSince(start);
       started.window = *window;
       return started;
     }

@@ -33,6 +33,9 @@ struct FirstFrame {
 // Starts `subject` on display `displayName` and watches the screen through `probe`, a connection
 // to the same display, until one of the frames shows. Throws std::runtime_error if the subject
 // ends first or shows no frame within 20 s.
+// Moves the pointer to the screen's far corner, off every window, so that it sets no pace.
+void parkPointer(testing::X11Display& probe);
+
 FirstFrame startAndWaitForFirstFrame(const Subject& subject, const std::string& displayName,
                                      testing::X11Display& probe,
                                      const testing::FrameMatcher& matcher);

@@ -8,28 +8,19 @@
 #include <turbojpeg.h>
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
-namespace {
+#include "floor_frame_file.h"
+#include "program_window.h"
 
-constexpr int kWindowWidth = 1018;
-constexpr int kWindowHeight = 736;
-
-}  // namespace
+using morvane::bench::kProgramHeight;
+using morvane::bench::kProgramWidth;
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s FRAME.jpg\n", argv[0]);
-    return 2;
-  }
-  std::ifstream file(argv[1], std::ios::binary);
-  const std::vector<unsigned char> jpeg{std::istreambuf_iterator<char>(file),
-                                        std::istreambuf_iterator<char>()};
+  const auto jpeg = morvane::bench::floorFrameFile(argc, argv);
   Display* display = XOpenDisplay(nullptr);
-  if (jpeg.empty() || display == nullptr) {
-    std::fprintf(stderr, "%s: cannot read %s or open the display\n", argv[0], argv[1]);
+  if (display == nullptr) {
+    std::fprintf(stderr, "%s: cannot open the display\n", argv[0]);
     return 1;
   }
 
@@ -40,7 +31,7 @@ int main(int argc, char** argv) {
   int colorspace = 0;
   tjDecompressHeader3(decoder, jpeg.data(), jpeg.size(), &width, &height, &subsampling,
                       &colorspace);
-  if (width < kWindowWidth || height < kWindowHeight) {
+  if (width < kProgramWidth || height < kProgramHeight) {
     std::fprintf(stderr, "%s: %s is smaller than the window\n", argv[0], argv[1]);
     return 1;
   }
@@ -56,7 +47,7 @@ int main(int argc, char** argv) {
 
   const int screen = DefaultScreen(display);
   const Window window =
-      XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, kWindowWidth, kWindowHeight,
+      XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, kProgramWidth, kProgramHeight,
                           0, 0, BlackPixel(display, screen));
   XStoreName(display, window, "morvane floor");
   XSelectInput(display, window, ExposureMask);
@@ -69,8 +60,8 @@ int main(int argc, char** argv) {
   for (XEvent event;;) {
     XNextEvent(display, &event);
     if (event.type == Expose && event.xexpose.count == 0) {
-      XPutImage(display, window, DefaultGC(display, screen), image, 0, 0, 0, 0, kWindowWidth,
-                kWindowHeight);
+      XPutImage(display, window, DefaultGC(display, screen), image, 0, 0, 0, 0, kProgramWidth,
+                kProgramHeight);
       XFlush(display);
     }
   }

@@ -11,6 +11,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "ms_since.h"
+#include "program_window.h"
 #include "support/x11_display.h"
 #include "support/xvfb_server.h"
 
@@ -21,8 +23,6 @@ namespace {
 using namespace std::chrono_literals;
 using SteadyClock = std::chrono::steady_clock;
 
-// The start-up pace: one frame every five seconds.
-constexpr auto kStartUpPause = 5s;
 // Long enough to see a response that waits for the end of the pause.
 constexpr auto kResponseTimeout = 10s;
 // Xvfb at depth 24 shows the program's decoded pixels unchanged.
@@ -33,16 +33,10 @@ constexpr testing::Region kCovered{.x = 100, .y = 100, .width = 400, .height = 3
 constexpr int kFrameDuringThePause = 1;
 constexpr int kFrameAfterThePause = 2;
 
-double msSince(SteadyClock::time_point start) {
-  return std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count();
-}
-
 // The program in its own X server, showing frame 1 at the start of its start-up pause.
 struct ProgramInThePause {
   ProgramInThePause(const Subject& program, const testing::FrameMatcher& frames) : matcher(frames) {
-    // Off the window, so that the pointer sets no pace.
-    probe->movePointerTo(probe->root(), testing::XvfbServer::kScreenWidth - 1,
-                         testing::XvfbServer::kScreenHeight - 1);
+    parkPointer(*probe);
     started = startAndWaitForFirstFrame(program, server.display(), *probe, matcher);
     const auto shown = testing::waitForFrame(
         *probe, started.window, matcher,

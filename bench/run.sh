@@ -22,9 +22,7 @@ echo "bench: the program on Wayland and through XWayland in headless sway (about
 wayland_table=$(build-bench/bench/morvane_wayland_bench build-bench/morvane \
   build-bench/bench/morvane_wayland_floor assets/frames)
 
-cpu_model=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
-ran_on="Last run $(date -u '+%Y-%m-%d %H:%M UTC') on ${cpu_model}, $(nproc) cores, $(uname -sr),\
- commit $(git rev-parse --short HEAD 2>/dev/null || echo unknown)."
+ran_on=$(bench/ran-on.sh)
 {
   echo "## The Linux program (make bench)"
   echo

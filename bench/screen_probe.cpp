@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "program_window.h"
 #include "support/xvfb_server.h"
 
 namespace morvane::bench {
@@ -18,8 +19,6 @@ constexpr int kComparedRows = 12;
 // Mean absolute difference per byte, out of 255. Colour conversions by video players stay well
 // below it; a half-drawn or different picture does not.
 constexpr double kCloseToAFrame = 12.0;
-constexpr int kProgramWidth = 1018;
-constexpr int kProgramHeight = 736;
 // Smaller windows are tooltips and the like, not a player's picture.
 constexpr int kSmallestPictureWindow = 256;
 // A look takes about 2 ms, so with this rest in between the probe looks every 3 ms or so: often

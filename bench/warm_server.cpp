@@ -14,9 +14,7 @@ constexpr auto kWindowsGoneTimeout = std::chrono::seconds(5);
 
 WarmServer::WarmServer(const testing::FrameMatcher& matcher)
     : matcher_(matcher), probe_(server_.display()) {
-  // Off every window, so that it sets no pace.
-  probe_.movePointerTo(probe_.root(), testing::XvfbServer::kScreenWidth - 1,
-                       testing::XvfbServer::kScreenHeight - 1);
+  parkPointer(probe_);
 }
 
 double WarmServer::firstFrameMs(const Subject& subject) {

@@ -11,18 +11,17 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string_view>
-#include <vector>
 
+#include "floor_frame_file.h"
+#include "program_window.h"
 #include "xdg-decoration-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
-namespace {
+using morvane::bench::kProgramHeight;
+using morvane::bench::kProgramWidth;
 
-constexpr int kWindowWidth = 1018;
-constexpr int kWindowHeight = 736;
+namespace {
 
 struct Client {
   wl_compositor* compositor = nullptr;
@@ -69,13 +68,7 @@ void onWmCapabilities(void*, xdg_toplevel*, wl_array*) {}
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s FRAME.jpg\n", argv[0]);
-    return 2;
-  }
-  std::ifstream file(argv[1], std::ios::binary);
-  const std::vector<unsigned char> jpeg{std::istreambuf_iterator<char>(file),
-                                        std::istreambuf_iterator<char>()};
+  const auto jpeg = morvane::bench::floorFrameFile(argc, argv);
   wl_display* display = wl_display_connect(nullptr);
   if (display == nullptr) {
     std::fprintf(stderr, "morvane_wayland_floor: no compositor\n");
@@ -101,8 +94,8 @@ int main(int argc, char** argv) {
   xdg_toplevel_add_listener(toplevel, &toplevelListener, nullptr);
   xdg_toplevel_set_title(toplevel, "morvane floor");
   xdg_toplevel_set_app_id(toplevel, "morvane-floor");
-  xdg_toplevel_set_min_size(toplevel, kWindowWidth, kWindowHeight);
-  xdg_toplevel_set_max_size(toplevel, kWindowWidth, kWindowHeight);
+  xdg_toplevel_set_min_size(toplevel, kProgramWidth, kProgramHeight);
+  xdg_toplevel_set_max_size(toplevel, kProgramWidth, kProgramHeight);
   if (client.decorations != nullptr) {
     zxdg_toplevel_decoration_v1_set_mode(
         zxdg_decoration_manager_v1_get_toplevel_decoration(client.decorations, toplevel),
@@ -131,13 +124,13 @@ int main(int argc, char** argv) {
       static_cast<unsigned char*>(mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
   tjDecompress2(decoder, jpeg.data(), jpeg.size(), pixels, width, pitch, height, TJPF_BGRX, 0);
   wl_shm_pool* pool = wl_shm_create_pool(client.shm, fd, static_cast<std::int32_t>(bytes));
-  wl_buffer* buffer = wl_shm_pool_create_buffer(pool, 0, kWindowWidth, kWindowHeight, pitch,
+  wl_buffer* buffer = wl_shm_pool_create_buffer(pool, 0, kProgramWidth, kProgramHeight, pitch,
                                                 WL_SHM_FORMAT_XRGB8888);
 
   while (!client.configured && wl_display_dispatch(display) >= 0) {
   }
   wl_surface_attach(surface, buffer, 0, 0);
-  wl_surface_damage_buffer(surface, 0, 0, kWindowWidth, kWindowHeight);
+  wl_surface_damage_buffer(surface, 0, 0, kProgramWidth, kProgramHeight);
   wl_surface_commit(surface);
   while (wl_display_dispatch(display) >= 0) {
   }

@@ -22,6 +22,8 @@
 #include <vector>
 
 #include "first_frame.h"
+#include "ms_since.h"
+#include "process_use.h"
 #include "results_table.h"
 #include "support/child_process.h"
 #include "support/proc_stats.h"
@@ -32,8 +34,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::ChildProcess;
-using testing::cpuSeconds;
-using testing::peakResidentKib;
 using SteadyClock = std::chrono::steady_clock;
 
 constexpr int kWarmRounds = 9;
@@ -113,8 +113,7 @@ Started startAndWaitForMap(const Subject& subject, const testing::SwaySession& s
     throw std::runtime_error(subject.name + ": " + error.what() +
                              "; it said: " + child->capturedStderr());
   }
-  const std::chrono::duration<double, std::milli> elapsed = SteadyClock::now() - start;
-  return {std::move(child), elapsed.count()};
+  return {std::move(child), msSince(start)};
 }
 
 void end(Started& started, const WindowEvents& events) {
@@ -178,20 +177,14 @@ int main(int argc, char** argv) {
       std::this_thread::sleep_for(kCpuWarmUp);
       const bool throughXWayland = subject.environment.contains("DISPLAY");
       const pid_t xwayland = throughXWayland ? xwaylandOf(sway.pid()) : 0;
-      const auto load = [&] {
-        return cpuSeconds(started.child->pid()) + cpuSeconds(sway.pid()) +
-               (xwayland != 0 ? cpuSeconds(xwayland) : 0.0);
-      };
-      const double before = load();
-      const double ownBefore = cpuSeconds(started.child->pid());
-      std::this_thread::sleep_for(kCpuWindow);
-      const double after = load();
-      const double ownAfter = cpuSeconds(started.child->pid());
-      const double seconds = std::chrono::duration<double>(kCpuWindow).count();
-      samples.add(cpu, subject.name, 100 * (after - before) / seconds);
-      samples.add(ownCpu, subject.name, 100 * (ownAfter - ownBefore) / seconds);
-      samples.add(memory, subject.name,
-                  static_cast<double>(peakResidentKib(started.child->pid())) / 1024.0);
+      std::vector<pid_t> withServers{started.child->pid(), sway.pid()};
+      if (xwayland != 0) {
+        withServers.push_back(xwayland);
+      }
+      const auto percent = cpuPercentOver({withServers, {started.child->pid()}}, kCpuWindow);
+      samples.add(cpu, subject.name, percent[0]);
+      samples.add(ownCpu, subject.name, percent[1]);
+      samples.add(memory, subject.name, peakResidentMib(started.child->pid()));
       end(started, events);
     }
   }

@@ -10,24 +10,25 @@ bench/RESULTS.md; bench/README.md tells how to read it. Reports, never fails on 
 Usage: bench_web.py BUILD_WEB_DIR FRAMES_DIR SECTION_FILE
 """
 
-import datetime
 import json
 import os
 import pathlib
 import statistics
-import struct
 import subprocess
 import sys
-import tempfile
 import time
 
-from chromium_session import TICKS_PER_SECOND, ChromiumSession
-from local_server import LocalServer
-
 HERE = pathlib.Path(__file__).resolve().parent
+# The web tests' page server, Chromium and picture.
+sys.path.insert(0, str(HERE.parents[1] / "tests" / "web"))
+from chromium_browser import ChromiumBrowser  # noqa: E402
+from page_picture import (CANVAS_HEIGHT, CANVAS_WIDTH, WATCH_ROWS, pause_counts,  # noqa: E402
+                          pause_ms, pointer_for)
+from page_server import PageServer  # noqa: E402
 
-# Rows of the picture that tell every frame from every other (see picture_watch.js).
-WATCH_ROWS = [180, 220, 260, 300, 340, 380]
+# Room for the 1018 x 736 canvas and what the page puts below it.
+WINDOW_SIZE = (1100, 1000)
+TICKS_PER_SECOND = os.sysconf("SC_CLK_TCK")
 
 FIRST_PICTURE_ROUNDS = 21
 # The links the first picture is timed over: none (127.0.0.1 as it is), then Chromium's network
@@ -48,17 +49,13 @@ SHOWN_AGAIN_WATCH_MS = 1000
 REFRESH_SAMPLES = 30
 PACE_ROUNDS = 3
 
-# The picture area as the program scales the pointer: 1018 x 768 pixels spanning these units.
-AREA_WIDTH, AREA_HEIGHT = 1018, 768
-SCALE_WIDTH, SCALE_HEIGHT = 14.882802, 29.84375
-CANVAS_HEIGHT = 736
 START_UP_K = 1_000_000
 # The paces whose processor use is measured, in this order on one visit: the start-up pace
 # (pointer off the picture), then the pointer at a picture pixel: the bottom-right corner
 # (k = 12,739: a 63.7 ms pause) and the top-left corner (k = 0: a picture every display refresh).
 CPU_PACES = {
     "start-up pace (1 frame / 5 s)": None,
-    "64 ms pace (pointer at the bottom-right corner)": (AREA_WIDTH - 1, CANVAS_HEIGHT - 1),
+    "64 ms pace (pointer at the bottom-right corner)": (CANVAS_WIDTH - 1, CANVAS_HEIGHT - 1),
     "fastest pace (pointer at the top-left corner)": (0, 0),
 }
 START_UP_PACE, SLOW_PACE, FASTEST_PACE = CPU_PACES
@@ -75,33 +72,73 @@ FASTEST_TARGET_TO_DRAWING = 1.2
 SLOW_TARGET_TO_DRAWING = 0.6
 
 
+class ChromiumSession(ChromiumBrowser):
+    """The web tests' Chromium, every visit a first one; every page it opens gets `page_script`
+    first, which the host does not send, so that the page loads as a visitor's would."""
+
+    def __init__(self, page_script=None):
+        super().__init__(WINDOW_SIZE)
+        self.bypass_caches()
+        if page_script is not None:
+            self.run_first_in_every_page(page_script)
+
+    def open(self, url):
+        """Opens `url` from a blank page, so that every visit starts the same way."""
+        self.navigate("about:blank")
+        self.navigate(url)
+
+    def mouse(self, kind, x, y, buttons=0):
+        """A pointer event at (x, y) CSS pixels of the viewport, which may lie outside it."""
+        params = {"type": kind, "x": x, "y": y, "buttons": buttons}
+        if kind in ("mousePressed", "mouseReleased"):
+            params.update(button="left", clickCount=1)
+        elif buttons:
+            params["button"] = "left"
+        self.devtools("Input.dispatchMouseEvent", **params)
+
+    def hide(self):
+        """Hides the page: its document.visibilityState turns 'hidden' and it gets no display
+        frames, as in a tab behind another. Minimising the window does that in headless Chromium,
+        and the hidden page can still be read. A second tab over it hides it too, but
+        chromedriver shows it again when switched back to it, so it cannot be checked from
+        there; a second window, emulated focus (Emulation.setFocusEmulationEnabled) and
+        Page.setWebLifecycleState (which knows only 'frozen' and 'active') leave it shown."""
+        self.driver.minimize_window()
+
+    def show(self):
+        """Shows the hidden page again, in a window of the size it had."""
+        self.driver.set_window_rect(width=WINDOW_SIZE[0], height=WINDOW_SIZE[1])
+
+    def cpu_ticks(self):
+        """Clock ticks of user and system time of the whole browser: every process below
+        chromedriver (the browser, its zygotes, renderers and utility processes), plus
+        what finished children left to their parents. chromedriver itself is not counted."""
+        root = self.driver.service.process.pid
+        children = {}
+        stats = {}
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit():
+                continue
+            try:
+                with open(f"/proc/{entry}/stat") as stat:
+                    fields = stat.read().rsplit(")", 1)[1].split()
+            except OSError:
+                continue  # ended while being read
+            pid = int(entry)
+            children.setdefault(int(fields[1]), []).append(pid)
+            # Fields 14 to 17 of stat: utime, stime, cutime, cstime.
+            stats[pid] = sum(int(value) for value in fields[11:15])
+        total = 0
+        pending = list(children.get(root, []))
+        while pending:
+            pid = pending.pop()
+            total += stats.get(pid, 0)
+            pending.extend(children.get(pid, []))
+        return total
+
+
 def log(text):
     print(f"bench-web: {text}", file=sys.stderr, flush=True)
-
-
-def f32(value):
-    return struct.unpack("f", struct.pack("f", value))[0]
-
-
-def pause_length(px, py):
-    """k for a pointer at picture pixel (px, py), computed as the program computes it."""
-    x = f32(px * f32(SCALE_WIDTH) / AREA_WIDTH)
-    y = f32(py * f32(SCALE_HEIGHT) / AREA_HEIGHT)
-    return f32(x * 30.0 * y)
-
-
-def pointer_for(k_wanted, max_y):
-    """A picture pixel whose k has the integer part k_wanted, lowest first, within rows < max_y."""
-    for py in range(1, max_y):
-        px = round(k_wanted / (pause_length(1, py)))
-        for candidate in (px - 1, px, px + 1):
-            if 0 < candidate < AREA_WIDTH and int(pause_length(candidate, py)) == k_wanted:
-                return candidate, py
-    raise ValueError(f"no pointer position gives k = {k_wanted}")
-
-
-def pause_ms(k):
-    return (int(k) + 1) * 0.005
 
 
 def expected_period_ms(k, refresh_ms):
@@ -111,7 +148,7 @@ def expected_period_ms(k, refresh_ms):
 
 
 def pace_k(corner):
-    return START_UP_K if corner is None else int(pause_length(*corner))
+    return START_UP_K if corner is None else int(pause_counts(*corner))
 
 
 def summary(values):
@@ -121,7 +158,6 @@ def summary(values):
 def references(session, floor_url):
     """The rows of each frame that picture_watch.js reads, copied the way it copies them."""
     session.open(floor_url)
-    session.driver.set_script_timeout(60)
     rows = session.driver.execute_async_script(
         """
         const [rows, done] = arguments;
@@ -147,7 +183,7 @@ def references(session, floor_url):
           done(out);
         })().catch((error) => done(String(error)));
         """,
-        WATCH_ROWS,
+        list(WATCH_ROWS),
     )
     if not isinstance(rows, list):
         raise RuntimeError(f"cannot read the frames: {rows}")
@@ -155,7 +191,7 @@ def references(session, floor_url):
 
 
 def watch_script(mode, frame_references):
-    setup = {"mode": mode, "rows": WATCH_ROWS, "references": frame_references}
+    setup = {"mode": mode, "rows": list(WATCH_ROWS), "references": frame_references}
     return (f"window.__pictureWatchSetup = {json.dumps(setup)};\n"
             + (HERE / "picture_watch.js").read_text())
 
@@ -163,7 +199,7 @@ def watch_script(mode, frame_references):
 def wait_for(session, script, timeout_s, what):
     deadline = time.monotonic() + timeout_s
     while time.monotonic() < deadline:
-        value = session.js(script)
+        value = session.script(script)
         if value is not None and value is not False:
             return value
         time.sleep(0.05)
@@ -181,7 +217,7 @@ def measure_first_picture(frame_references, subjects):
     try:
         names = list(subjects)
         for link, (throttle, rounds) in FIRST_PICTURE_LINKS.items():
-            session.throttle(throttle)
+            session.emulate_link(throttle)
             for round_index in range(rounds + 1):
                 order = names if round_index % 2 == 0 else names[::-1]
                 for name in order:
@@ -226,10 +262,10 @@ def display_refresh_ms(session):
 def viewport_point(session):
     """The function from picture pixels to viewport CSS pixels, through the canvas's box as the
     page lays it out now."""
-    left, top, width = session.js(
+    left, top, width = session.script(
         "const r = document.querySelector('canvas').getBoundingClientRect();"
         "return [r.left, r.top, r.width];")
-    scale = width / AREA_WIDTH
+    scale = width / CANVAS_WIDTH
 
     def at(px, py):
         return left + px * scale, top + py * scale
@@ -255,7 +291,7 @@ def set_pace(session, corner):
     """Moves the pointer to `corner` of the picture and waits until the program runs at the
     pace it gives: the pace takes effect when the pause running at the move ends, so from the
     second picture after the move on (polled, so more may have gone by at a fast pace)."""
-    shown = frame_of(session.js("return morvane.picture"))
+    shown = frame_of(session.script("return morvane.picture"))
     session.mouse("mouseMoved", *viewport_point(session)(*corner))
     wait_for(session,
              f"return (Number(morvane.picture.slice(5)) - {shown} + 24) % 24 >= 2", 15,
@@ -293,8 +329,8 @@ def measure_hidden(session, k, refresh_ms):
         "return document.visibilityState === 'hidden' ? [morvane.picture, morvane.passes]"
         " : null;", 5, "the page hidden")
     percent = cpu_percent(session, CPU_SECONDS)
-    passes_at_showing = session.js("return morvane.passes")
-    session.js(SHOWN_AGAIN_LOG, SHOWN_AGAIN_WATCH_MS)
+    passes_at_showing = session.script("return morvane.passes")
+    session.driver.execute_script(SHOWN_AGAIN_LOG, SHOWN_AGAIN_WATCH_MS)
     session.show()
     looks = wait_for(
         session,
@@ -352,32 +388,13 @@ def measure_cpu(subjects):
     return percent, resumptions
 
 
-def period_from(changes, since, expected_ms):
-    """Mean pass period (ms) over the frame changes logged from page time `since` on, and the
-    share of that time left out.
-
-    Where the page counts its passes, the count between the first and the last change is
-    exact. Otherwise the frame's steps count them, as it moves one step forward per pass: a
-    change of several frames between two display frames counts as several passes; but across
-    a gap of more than 11 expected periods between two looks (a starved browser), or a step of
-    half a turn or more, the count is ambiguous modulo 24, and that gap is left out."""
+def period_from(changes, since):
+    """Mean pass period (ms) over the frame changes logged from page time `since` on: the time
+    from the first change to the last over the page's own count of passes between them."""
     changes = [change for change in changes if change[0] >= since]
-    if len(changes) < 2:
+    if len(changes) < 2 or changes[-1][2] == changes[0][2]:
         raise RuntimeError("no pass seen")
-    if all(change[2] is not None for change in changes):
-        return (changes[-1][0] - changes[0][0]) / (changes[-1][2] - changes[0][2]), 0.0
-    counted_ms = left_out_ms = 0.0
-    passes = 0
-    for (t0, frame0, _), (t1, frame1, _) in zip(changes, changes[1:]):
-        steps = (frame1 - frame0) % 24
-        if t1 - t0 > 11 * expected_ms or steps >= 12:
-            left_out_ms += t1 - t0
-            continue
-        counted_ms += t1 - t0
-        passes += steps
-    if passes == 0:
-        raise RuntimeError("no pass seen")
-    return counted_ms / passes, left_out_ms / (counted_ms + left_out_ms)
+    return (changes[-1][0] - changes[0][0]) / (changes[-1][2] - changes[0][2])
 
 
 def changes_after(session, since, count, timeout_s):
@@ -393,8 +410,7 @@ def changes_after(session, since, count, timeout_s):
 
 def measure_pace_round(session, program_url, periods, refreshes):
     session.open(program_url)
-    refresh_ms = display_refresh_ms(session)
-    refreshes.append(refresh_ms)
+    refreshes.append(display_refresh_ms(session))
     # The start-up pace: frame 1 comes at once, then one frame per pause. Four pauses from
     # frame 2 on, as frame 1 comes late on a slow start and makes its pause look short.
     changes = wait_for(
@@ -405,15 +421,14 @@ def measure_pace_round(session, program_url, periods, refreshes):
         "six start-up passes",
     )
     from_frame_2 = [change for change in changes if 2 <= change[1] <= 6]
-    periods[START_UP_K].append(
-        period_from(from_frame_2, from_frame_2[0][0], expected_period_ms(START_UP_K, refresh_ms)))
+    periods[START_UP_K].append(period_from(from_frame_2, from_frame_2[0][0]))
 
     at = viewport_point(session)
 
     for k, watch_s in PACE_WATCH_S.items():
-        beyond = k > pause_length(AREA_WIDTH - 1, CANVAS_HEIGHT - 1)
+        beyond = k > pause_counts(CANVAS_WIDTH - 1, CANVAS_HEIGHT - 1)
         px, py = pointer_for(k, 100_000 if beyond else CANVAS_HEIGHT)
-        moved_at = session.js("return performance.now()")
+        moved_at = session.script("return performance.now()")
         if beyond:
             session.mouse("mousePressed", *at(1, 1), buttons=1)
             session.mouse("mouseMoved", *at(px, py), buttons=1)
@@ -423,8 +438,8 @@ def measure_pace_round(session, program_url, periods, refreshes):
         # the first pause at the new pace.
         since = changes_after(session, moved_at, 2, 15)
         time.sleep(watch_s)
-        changes = session.js("return window.__pictureWatch.changes")
-        periods[k].append(period_from(changes, since, expected_period_ms(k, refresh_ms)))
+        changes = session.script("return window.__pictureWatch.changes")
+        periods[k].append(period_from(changes, since))
         if beyond:
             # Let go below the picture: no click, the mode stays.
             session.mouse("mouseReleased", *at(px, py))
@@ -536,21 +551,17 @@ def table(framed, floor_painted, cpu, resumptions, periods, refreshes, size_rows
         "", 3)
     for k in sorted(periods):
         expected = expected_period_ms(k, refresh)
-        median = statistics.median(period for period, _ in periods[k])
+        median = statistics.median(periods[k])
         off = 100.0 * (median / expected - 1.0)
         target = (f"expected {expected:.3f} ms"
                   f"{' (a display refresh)' if refresh > pause_ms(k) else ''},"
                   f" off by {off:+.2f} %")
-        left_out = max(share for _, share in periods[k])
-        if left_out > 0:
-            target += f" ({100 * left_out:.0f} % of the time left out)"
         if k >= PACE_TARGET_FROM_K:
             met = abs(off) <= 100 * PACE_TOLERANCE
             target += f": {verdict(met)}"
             verdicts.append(f"pass period at k = {k} off by {off:+.2f} %, target within"
                             f" {100 * PACE_TOLERANCE:.0f} %: {verdict(met)}")
-        row(f"Pass period, k = {k} (ms)", "program", [period for period, _ in periods[k]],
-            target, 3)
+        row(f"Pass period, k = {k} (ms)", "program", periods[k], target, 3)
 
     lines += ["", "| File in build-web/ | Bytes | On the wire, Brotli (bytes) |", "| --- | ---: | ---: |"]
     for name, raw, packed in size_rows:
@@ -564,18 +575,11 @@ def load_average():
         return loadavg.read().split()[0]
 
 
-def machine_line(load_at_start):
-    with open("/proc/cpuinfo") as cpuinfo:
-        model = next((line.split(":", 1)[1].strip() for line in cpuinfo
-                      if line.startswith("model name")), "unknown processor")
-    browser = subprocess.run(["/usr/lib/chromium/chromium", "--version"], capture_output=True,
-                             text=True).stdout.strip()
-    commit = subprocess.run(["git", "rev-parse", "--short", "HEAD"], capture_output=True,
-                            text=True).stdout.strip() or "unknown"
-    now = datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M UTC")
-    return (f"Last run {now} on {model}, {os.cpu_count()} cores, {os.uname().sysname} "
-            f"{os.uname().release}, {browser} headless, commit {commit}; load average"
-            f" {load_at_start} at the start, {load_average()} at the end.")
+def machine_line(browser_version, load_at_start):
+    return subprocess.run(
+        [HERE.parent / "ran-on.sh", f"Chromium {browser_version} headless", "--",
+         f"load average {load_at_start} at the start, {load_average()} at the end"],
+        capture_output=True, text=True, check=True).stdout.strip()
 
 
 SECTION_HEADING = "## In the browser (make bench-web)"
@@ -584,43 +588,44 @@ SECTION_HEADING = "## In the browser (make bench-web)"
 def main():
     build_web, frames, section_file = (pathlib.Path(arg) for arg in sys.argv[1:4])
     load_at_start = load_average()
-    with tempfile.TemporaryDirectory(prefix="morvane-floor-") as floor_dir:
-        floor_dir = pathlib.Path(floor_dir)
-        (floor_dir / "index.html").write_text((HERE / "floor.html").read_text())
-        (floor_dir / "drawing.html").write_text((HERE / "drawing_floor.html").read_text())
-        for frame in sorted(frames.glob("frame*.jpg")):
-            (floor_dir / frame.name).write_bytes(frame.read_bytes())
-        program_server, floor_server = LocalServer(build_web), LocalServer(floor_dir)
-        uncompressed_server = LocalServer(build_web, compressed=False)
-        subjects = {"program": program_server.url, "program, uncompressed": uncompressed_server.url,
-                    "floor": floor_server.url}
-        cpu_subjects = {"idle floor": floor_server.url,
-                        "drawing floor": floor_server.url + "drawing.html",
-                        "program": program_server.url}
+    # The program's page as its own host serves it, each text file's compressed form sent to a
+    # browser that takes it, and with every file as it is; the floor pages beside the frames.
+    program_server = PageServer(build_web, keep_alive=True)
+    program_server.compressed = True
+    uncompressed_server = PageServer(build_web, keep_alive=True)
+    floor_server = PageServer(frames, keep_alive=True)
+    floor_server.extra = {"index.html": (HERE / "floor.html").read_bytes(),
+                          "drawing.html": (HERE / "drawing_floor.html").read_bytes()}
+    subjects = {"program": program_server.url, "program, uncompressed": uncompressed_server.url,
+                "floor": floor_server.url}
+    cpu_subjects = {"idle floor": floor_server.url,
+                    "drawing floor": floor_server.url + "drawing.html",
+                    "program": program_server.url}
+    try:
+        log("frames as the watch sees them")
+        session = ChromiumSession()
         try:
-            log("frames as the watch sees them")
-            session = ChromiumSession()
-            try:
-                frame_references = references(session, floor_server.url)
-            finally:
-                session.close()
-            log(f"first picture over {len(FIRST_PICTURE_LINKS)} links (about three minutes)")
-            framed, floor_painted = measure_first_picture(frame_references, subjects)
-            log(f"first picture (ms): {framed}; floor's first contentful paint: {floor_painted}")
-            log(f"CPU, {CPU_ROUNDS} rounds of {CPU_SECONDS} s per case (about five minutes)")
-            cpu, resumptions = measure_cpu(cpu_subjects)
-            log(f"CPU (% of a core): {cpu}")
-            log(f"shown again after hidden: {resumptions}")
-            log(f"pass period, {PACE_ROUNDS} rounds (about four minutes)")
-            periods, refreshes = measure_pace(frame_references, program_server.url)
+            browser_version = session.driver.capabilities["browserVersion"]
+            frame_references = references(session, floor_server.url)
         finally:
-            program_server.close()
-            uncompressed_server.close()
-            floor_server.close()
+            session.close()
+        log(f"first picture over {len(FIRST_PICTURE_LINKS)} links (about three minutes)")
+        framed, floor_painted = measure_first_picture(frame_references, subjects)
+        log(f"first picture (ms): {framed}; floor's first contentful paint: {floor_painted}")
+        log(f"CPU, {CPU_ROUNDS} rounds of {CPU_SECONDS} s per case (about five minutes)")
+        cpu, resumptions = measure_cpu(cpu_subjects)
+        log(f"CPU (% of a core): {cpu}")
+        log(f"shown again after hidden: {resumptions}")
+        log(f"pass period, {PACE_ROUNDS} rounds (about four minutes)")
+        periods, refreshes = measure_pace(frame_references, program_server.url)
+    finally:
+        program_server.close()
+        uncompressed_server.close()
+        floor_server.close()
     text, verdicts, checks = table(framed, floor_painted, cpu, resumptions, periods, refreshes,
                                    sizes(build_web))
     section_file.write_text("\n".join([
-        SECTION_HEADING, "", machine_line(load_at_start), "", text, "",
+        SECTION_HEADING, "", machine_line(browser_version, load_at_start), "", text, "",
         "How each figure is measured and how to read it:"
         " [bench/README.md](README.md#in-the-browser).",
     ]) + "\n")

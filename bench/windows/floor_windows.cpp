@@ -7,10 +7,13 @@
 
 #include <vector>
 
+#include "program_window.h"
+
+using morvane::bench::kProgramHeight;
+using morvane::bench::kProgramWidth;
+
 namespace {
 
-constexpr int kClientWidth = 1018;
-constexpr int kClientHeight = 736;
 constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 
 struct Picture {
@@ -101,7 +104,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
   windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
   windowClass.lpszClassName = L"MorvaneFloor";
   RegisterClassExW(&windowClass);
-  RECT outer{0, 0, kClientWidth, kClientHeight};
+  RECT outer{0, 0, kProgramWidth, kProgramHeight};
   AdjustWindowRect(&outer, kStyle, FALSE);
   HWND window = CreateWindowExW(0, windowClass.lpszClassName, L"Morvane floor", kStyle,
                                 CW_USEDEFAULT, CW_USEDEFAULT, outer.right - outer.left,

@@ -41,14 +41,11 @@ done
 echo "bench: the Windows programs under Wine on Xvfb with openbox" >&2
 table=$(build-bench/bench/morvane_windows_bench assets/frames "${architectures[@]}")
 
-cpu_model=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
 {
   echo "## The Windows programs under Wine (make bench-windows)"
   echo
-  echo "Last run $(date -u '+%Y-%m-%d %H:%M UTC') on ${cpu_model}, $(nproc) cores," \
-    "$(uname -sr), $(/usr/lib/wine/wine64 --version 2>/dev/null || echo 'Wine'), commit" \
-    "$(git rev-parse --short HEAD 2>/dev/null || echo unknown), load average at the end" \
-    "$(cut -d ' ' -f 1-3 /proc/loadavg)."
+  bench/ran-on.sh "$(/usr/lib/wine/wine64 --version 2>/dev/null || echo 'Wine')" \
+    -- "load average at the end $(cut -d ' ' -f 1-3 /proc/loadavg)"
   echo
   echo "$table"
 } | bench/write-results.sh windows

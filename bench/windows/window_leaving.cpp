@@ -3,6 +3,8 @@
 #include <X11/Xlib.h>
 #include <poll.h>
 
+#include "ms_since.h"
+
 namespace morvane::bench {
 
 WindowLeaving::WindowLeaving(const std::string& displayName, testing::WindowId window)
@@ -38,8 +40,7 @@ std::optional<double> WindowLeaving::waitUntilGone(std::chrono::steady_clock::ti
       XNextEvent(x, &event);
       if ((event.type == UnmapNotify && event.xunmap.window == topLevel_) ||
           (event.type == DestroyNotify && event.xdestroywindow.window == topLevel_)) {
-        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since)
-            .count();
+        return msSince(since);
       }
     }
     pollfd connection{ConnectionNumber(x), POLLIN, 0};

@@ -22,6 +22,8 @@
 #include <vector>
 
 #include "first_frame.h"
+#include "process_use.h"
+#include "program_window.h"
 #include "results_table.h"
 #include "screen_probe.h"
 #include "support/child_process.h"
@@ -44,20 +46,13 @@ constexpr int kFastestPaceRounds = 5;
 constexpr int kCpuRounds = 3;
 // After the first frame: the program shows frame 1 one display refresh later, then waits 5 s.
 constexpr auto kIntoTheStartUpPause = 300ms;
-constexpr auto kStartUpPasses = 1s;
-// Enough for the pause under way at the start-up pace to end, and a key to be handled.
-constexpr auto kStartUpPause = 5s;
 constexpr auto kCpuWindow = 20s;
-// The program sees the pointer only when the pause under way ends, up to 5 s at the start-up pace.
-constexpr auto kPaceChangeTimeout = 8s;
 constexpr auto kFastestPaceWatch = 1000ms;
 constexpr auto kDoubleClickGap = 150ms;
 // Input waits for the end of the pause under way, up to 5 s at the start-up pace.
 constexpr auto kGoneTimeout = 6s;
 constexpr auto kPaceProbeTimeout = 180s;
 constexpr unsigned kLeftButton = 1;
-constexpr int kClientWidth = 1018;
-constexpr int kClientHeight = 736;
 
 constexpr double kFirstFrameTarget = 1.25;  // × the floor
 constexpr double kWaitingCpuTarget = 0.5;   // % of a core
@@ -89,19 +84,13 @@ class Desktop {
  public:
   explicit Desktop(const testing::FrameMatcher& matcher)
       : matcher_(matcher), openbox_(server_.display()), probe_(server_.display()) {
-    parkPointer();
+    parkPointer(probe_);
   }
 
   const std::string& display() const { return server_.display(); }
   pid_t serverPid() const { return server_.pid(); }
   testing::X11Display& probe() { return probe_; }
   ScreenProbe screen() { return ScreenProbe(probe_, matcher_); }
-
-  // Off every window, so that it sets no pace.
-  void parkPointer() {
-    probe_.movePointerTo(probe_.root(), testing::XvfbServer::kScreenWidth - 1,
-                         testing::XvfbServer::kScreenHeight - 1);
-  }
 
   FirstFrame launch(const Subject& subject) {
     return startAndWaitForFirstFrame(subject, server_.display(), probe_, matcher_);
@@ -111,7 +100,7 @@ class Desktop {
   // first frame cannot be this one's.
   void end(FirstFrame& run) {
     run.child.reset();
-    parkPointer();
+    parkPointer(probe_);
     const auto deadline = SteadyClock::now() + 5s;
     while (screen().windowShowingAFrame()) {
       if (SteadyClock::now() > deadline) {
@@ -160,13 +149,9 @@ struct Skipped {
   std::string reason;
 };
 
-// The time from the way out to the window leaving the screen, or nullopt if it stayed.
-struct WayOutResult {
-  std::optional<double> ms;
-  std::string exit;  // how the program ended
-};
-
-WayOutResult takeWayOut(Desktop& desktop, FirstFrame& run, WayOut way) {
+// The time from the way out to the window leaving the screen, or nullopt if it stayed. How the
+// program ends is the Wine tests' to check (WineQuitting), not measured here.
+std::optional<double> takeWayOut(Desktop& desktop, FirstFrame& run, WayOut way) {
   WindowLeaving leaving(desktop.display(), run.window);
   auto& input = desktop.probe();
   SteadyClock::time_point since;
@@ -190,11 +175,7 @@ WayOutResult takeWayOut(Desktop& desktop, FirstFrame& run, WayOut way) {
       desktop.askWindowManagerToClose(run.window);
       break;
   }
-  WayOutResult result{.ms = leaving.waitUntilGone(since, kGoneTimeout), .exit = "still running"};
-  if (const auto status = run.child->waitForExit(result.ms ? 2000ms : 0ms)) {
-    result.exit = status->describe();
-  }
-  return result;
+  return leaving.waitUntilGone(since, kGoneTimeout);
 }
 
 // Percentages of a core.
@@ -216,6 +197,7 @@ CpuSample measureCpu(Desktop& desktop, const Architecture& architecture, const S
   std::this_thread::sleep_for(kStartUpPasses);
   if (stopFirst) {
     desktop.probe().typeKeysym(XK_space);
+    // The key is handled once the pause under way at the start-up pace ends.
     std::this_thread::sleep_for(kStartUpPause);
   }
   const auto process = architecture.prefix->processRunning(executable);
@@ -226,28 +208,12 @@ CpuSample measureCpu(Desktop& desktop, const Architecture& architecture, const S
                                                  {architecture.prefix->wineserverPid()},
                                                  {desktop.serverPid()},
                                                  architecture.prefix->serviceProcesses(*process)};
-  const auto cpuNow = [&measured] {
-    std::vector<double> seconds;
-    for (const auto& pids : measured) {
-      double sum = 0;
-      for (const pid_t pid : pids) {
-        sum += testing::cpuSeconds(pid);
-      }
-      seconds.push_back(sum);
-    }
-    return seconds;
-  };
-  const auto start = SteadyClock::now();
-  const auto atStart = cpuNow();
-  std::this_thread::sleep_for(kCpuWindow);
-  const auto atEnd = cpuNow();
-  const double elapsed = secondsOf(SteadyClock::now() - start);
-  const auto percent = [&](size_t i) { return (atEnd[i] - atStart[i]) / elapsed * 100; };
-  const CpuSample sample{.program = percent(0),
-                         .wineserver = percent(1),
-                         .xServer = percent(2),
-                         .services = percent(3),
-                         .peakMib = static_cast<double>(testing::peakResidentKib(*process)) / 1024};
+  const auto percent = cpuPercentOver(measured, kCpuWindow);
+  const CpuSample sample{.program = percent[0],
+                         .wineserver = percent[1],
+                         .xServer = percent[2],
+                         .services = percent[3],
+                         .peakMib = peakResidentMib(*process)};
   desktop.end(run);
   return sample;
 }
@@ -301,24 +267,17 @@ int run(const std::filesystem::path& framesDir, std::vector<Architecture>& archi
   const testing::FrameMatcher matcher(framesDir);
   Desktop desktop(matcher);
   Samples samples;
-  // By row: rounds in which the window stayed after a way out, and ends other than status 0 of
-  // programs whose window went.
+  // By row: rounds in which the window stayed after a way out; its program, still running, is
+  // killed.
   std::map<std::string, int> stayed;
-  std::map<std::string, std::string> exits;
   const auto recordWayOut = [&](const std::string& measure, const std::string& subject,
-                                const WayOutResult& result) {
-    const std::string key = measure + "|" + subject;
-    if (result.ms) {
-      samples.add(measure, subject, *result.ms);
+                                std::optional<double> ms) {
+    if (ms) {
+      samples.add(measure, subject, *ms);
     } else {
-      ++stayed[key];
+      ++stayed[measure + "|" + subject];
     }
-    // A window that stayed belongs to a program still running, which is killed.
-    if (result.ms && result.exit != "exit code 0") {
-      exits[key] += (exits[key].empty() ? "" : ", ") + result.exit;
-    }
-    std::cerr << measure << ", " << subject << ": "
-              << (result.ms ? format(*result.ms, 1) + " ms" : "stayed") << ", " << result.exit
+    std::cerr << measure << ", " << subject << ": " << (ms ? format(*ms, 1) + " ms" : "stayed")
               << "\n";
   };
   const auto wayOutMeasure = [](WayOut way) { return "Window gone after " + describe(way); };
@@ -346,7 +305,7 @@ int run(const std::filesystem::path& framesDir, std::vector<Architecture>& archi
       if (isProgram && round > 0) {
         std::this_thread::sleep_for(kIntoTheStartUpPause);
         if (way == WayOut::doubleClick) {
-          desktop.probe().movePointerTo(started.window, kClientWidth / 2, kClientHeight / 2);
+          desktop.probe().movePointerTo(started.window, kProgramWidth / 2, kProgramHeight / 2);
         }
         recordWayOut(wayOutMeasure(way), subject.name + ", start-up pause",
                      takeWayOut(desktop, started, way));
@@ -376,8 +335,7 @@ int run(const std::filesystem::path& framesDir, std::vector<Architecture>& archi
         samples.add(pace, subject, picturesPerSecond);
         const auto process = architecture.prefix->processRunning(architecture.program);
         if (process) {
-          samples.add(peak, subject,
-                      static_cast<double>(testing::peakResidentKib(*process)) / 1024);
+          samples.add(peak, subject, peakResidentMib(*process));
         }
         recordWayOut(wayOutMeasure(way), subject, takeWayOut(desktop, started, way));
         desktop.end(started);
@@ -493,9 +451,6 @@ int run(const std::filesystem::path& framesDir, std::vector<Architecture>& archi
         if (stays > 0) {
           target += " (" + std::to_string(stays) + " stayed over " +
                     format(secondsOf(kGoneTimeout), 0) + " s)";
-        }
-        if (exits.contains(key)) {
-          target += " (ended: " + exits.at(key) + ")";
         }
         target += ": " + verdict(met);
         if (any) {

@@ -1,5 +1,5 @@
-"""Debian's headless Chromium through chromedriver; the viewport emulated over its DevTools
-protocol."""
+"""Debian's headless Chromium through chromedriver; the viewport, and for the browser benchmark
+the network, emulated over its DevTools protocol."""
 
 import shutil
 import tempfile
@@ -32,6 +32,30 @@ class ChromiumBrowser(WebDriverBrowser):
         except Exception:
             shutil.rmtree(self._profile, ignore_errors=True)
             raise
+
+    def devtools(self, command, **params):
+        """Sends one command of the DevTools protocol to the open page; returns its result."""
+        return self.driver.execute_cdp_cmd(command, params)
+
+    def bypass_caches(self):
+        """Makes every later visit a first one: nothing comes from the browser's cache or from a
+        service worker that a page registered."""
+        self.devtools('Network.enable')
+        self.devtools('Network.setCacheDisabled', cacheDisabled=True)
+        self.devtools('Network.setBypassServiceWorker', bypass=True)
+
+    def emulate_link(self, link):
+        """The network as a link of (latency ms, throughput bytes a second), or as it is for
+        None."""
+        latency, throughput = link or (0, -1)
+        self.devtools('Network.enable')
+        self.devtools('Network.emulateNetworkConditions', offline=False, latency=latency,
+                      downloadThroughput=throughput, uploadThroughput=throughput)
+
+    def run_first_in_every_page(self, source):
+        """Runs `source` in every document the browser opens from now on, before its own
+        scripts, without changing what the host sends."""
+        self.devtools('Page.addScriptToEvaluateOnNewDocument', source=source)
 
     def set_viewport(self, width, height, pixel_ratio, touch):
         self.driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride', {

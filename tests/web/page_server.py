@@ -1,6 +1,6 @@
-"""The tests' own static host for the page: its folder on 127.0.0.1, served as any host would
-serve it, or as a test makes it misbehave: a file changed or missing, extra headers, a sub-path,
-a file held back after its first bytes, or no answer at all."""
+"""The tests' and the browser benchmark's own static host for the page: its folder on 127.0.0.1,
+served as any host would serve it, or as a test makes it misbehave: a file changed or missing,
+extra headers, a sub-path, a file held back after its first bytes, or no answer at all."""
 
 import http.server
 import mimetypes
@@ -10,11 +10,8 @@ import threading
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'tools',
                                 'web'))
+# Importing it also adds the page's file types that Python's table lacks.
 from static_host import encoded_form  # noqa: E402
-
-# Python's table lacks the manifest's type before 3.13.
-mimetypes.add_type('application/manifest+json', '.webmanifest')
-mimetypes.add_type('application/wasm', '.wasm')
 
 
 # The watch's file, which index.html runs first: a way to add a script that every engine has,
@@ -24,18 +21,19 @@ WATCH_ELEMENT = f'<script src="{WATCH_PATH}"></script>'.encode()
 
 
 class PageServer:
-    """Serves `page_dir` at `url` (which ends in `prefix`), with `watch_script` run ahead of the
-    page's own scripts. A test may set, between page loads:
-    rewrite(name, body) -> body, or None for a file the host does not have; headers, added to
-    every answer; extra, files of the test's own by name; hold, (name prefix, byte count): that
-    many bytes of the file are sent at once and the rest once `release()` is called; refuse, to
-    close every connection unanswered, as when the network is gone; compressed, to send each
-    file's compressed form that the build wrote beside it, as the page's own host does, to a
-    browser that takes it (index.html, which carries the watch, excepted)."""
+    """Serves `page_dir` at `url` (which ends in `prefix`), with `watch_script`, if any, run ahead
+    of the page's own scripts; with `keep_alive`, over connections kept open between requests, as
+    any host offers (each request has a connection of its own otherwise). A test may set, between
+    page loads: rewrite(name, body) -> body, or None for a file the host does not have; headers,
+    added to every answer; extra, files of the test's own by name; hold, (name prefix, byte count):
+    that many bytes of the file are sent at once and the rest once `release()` is called; refuse, to
+    close every connection unanswered, as when the network is gone; compressed, to send each file's
+    compressed form that the build wrote beside it, as the page's own host does, to a browser that
+    takes it (index.html, when it carries the watch, excepted)."""
 
-    def __init__(self, page_dir, watch_script, prefix='/'):
+    def __init__(self, page_dir, watch_script=None, prefix='/', keep_alive=False):
         self.page_dir = page_dir
-        self.watch_script = watch_script.encode()
+        self.watch_script = None if watch_script is None else watch_script.encode()
         self.prefix = prefix
         self.rewrite = None
         self.headers = {}
@@ -47,8 +45,16 @@ class PageServer:
         server = self
 
         class Handler(http.server.BaseHTTPRequestHandler):
+            protocol_version = 'HTTP/1.1' if keep_alive else 'HTTP/1.0'
+
             def log_message(self, *args):
                 pass
+
+            def handle(self):
+                try:
+                    super().handle()
+                except ConnectionResetError:
+                    pass  # the browser dropped a connection kept open for its next request
 
             def do_GET(self):
                 server._answer(self)
@@ -83,14 +89,14 @@ class PageServer:
     def _body(self, name):
         if name in self.extra:
             return self.extra[name]
-        if name == WATCH_PATH:
+        if name == WATCH_PATH and self.watch_script is not None:
             return self.watch_script
         path = os.path.join(self.page_dir, name)
         if not os.path.isfile(path):
             return None
         with open(path, 'rb') as file:
             body = file.read()
-        if name == 'index.html':
+        if name == 'index.html' and self.watch_script is not None:
             assert body.count(b'<head>') == 1, 'index.html has no <head> to watch from'
             body = body.replace(b'<head>', b'<head>' + WATCH_ELEMENT)
         return self.rewrite(name, body) if self.rewrite else body
@@ -101,15 +107,17 @@ class PageServer:
             return
         path = request.path.split('?')[0]
         name = path[len(self.prefix):] if path.startswith(self.prefix) else None
-        body = None if name is None else self._body(name or 'index.html')
+        file = None if name is None else name or 'index.html'
+        body = None if file is None else self._body(file)
+        carries_watch = file == 'index.html' and self.watch_script is not None
         coding = None
-        if body is not None and self.compressed and name and name not in self.extra and \
-                not self.rewrite:
-            sent, coding = encoded_form(os.path.join(self.page_dir, name),
+        if body is not None and self.compressed and file not in self.extra and \
+                not self.rewrite and not carries_watch:
+            sent, coding = encoded_form(os.path.join(self.page_dir, file),
                                         request.headers.get('Accept-Encoding'))
             if coding:
-                with open(sent, 'rb') as file:
-                    body = file.read()
+                with open(sent, 'rb') as encoded:
+                    body = encoded.read()
         if body is None:
             # Not kept either: the next load may find the file there.
             request.send_response(404)
@@ -119,8 +127,7 @@ class PageServer:
             return
         request.send_response(200)
         request.send_header('Content-Type',
-                            mimetypes.guess_type(name or 'index.html')[0] or
-                            'application/octet-stream')
+                            mimetypes.guess_type(file)[0] or 'application/octet-stream')
         request.send_header('Content-Length', str(len(body)))
         request.send_header('Cache-Control', 'no-store')
         if coding:

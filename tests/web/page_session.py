@@ -9,25 +9,19 @@ import functools
 import hashlib
 import json
 import os
-import struct
 import time
 
 from PIL import Image
 from selenium.webdriver.common.keys import Keys
 
 from browser import Unsupported, launch
+from page_picture import CANVAS_HEIGHT, CANVAS_WIDTH, WATCH_ROWS
 from page_server import PageServer
 
 FRAME_COUNT = 24
 # The program's event passes as it starts, one for each frame after the first.
 START_UP_PASSES = FRAME_COUNT - 1
-CANVAS_WIDTH = 1018
-CANVAS_HEIGHT = 736
 CAPTION = 'Morvane                Use: SpaceBar + - / * mouse , .      ESC to Quit'
-
-# Rows of the picture that together tell every frame from every other; reading only these keeps
-# the watch from slowing the page it watches.
-WATCH_ROWS = (180, 220, 260, 300, 340, 380)
 
 # Run ahead of the page's own scripts from a file the tests' server serves beside the page: a way
 # to add a script that every engine has, and that a strict Content-Security-Policy allows. It keeps
@@ -117,39 +111,6 @@ WATCH_SCRIPT = r"""
   globalThis.testWatch = {drawings, frames, timers, keys, pointer, clicks, violations};
 })();
 """ % list(WATCH_ROWS)
-
-
-# The pointer's scale over the picture area (1018 x 768 pixels), and one count of a pause.
-AREA_WIDTH, AREA_HEIGHT = 1018, 768
-SCALE_WIDTH, SCALE_HEIGHT = 14.882802, 29.84375
-COUNT_MS = 0.005
-
-
-def f32(value):
-    return struct.unpack('f', struct.pack('f', value))[0]
-
-
-def pause_counts(px, py):
-    """k for a pointer at picture pixel (px, py) in speed mode, as the program computes it."""
-    x = f32(px * f32(SCALE_WIDTH) / AREA_WIDTH)
-    y = f32(py * f32(SCALE_HEIGHT) / AREA_HEIGHT)
-    return f32(x * 30.0 * y)
-
-
-def pause_ms(k):
-    return (int(k) + 1) * COUNT_MS if k >= 0 else 0.0
-
-
-def pointer_for(k):
-    """A picture pixel whose k has the integer part `k`, nearest the top first."""
-    if k == 0:
-        return 0, 0
-    for py in range(1, CANVAS_HEIGHT):
-        px = round(k / pause_counts(1, py))
-        for candidate in (px - 1, px, px + 1):
-            if 0 < candidate < CANVAS_WIDTH and int(pause_counts(candidate, py)) == k:
-                return candidate, py
-    raise ValueError(f'no place on the picture gives k = {k}')
 
 
 def forward(frame, by=1):

@@ -9,8 +9,8 @@ import unittest
 
 from selenium.webdriver.common.keys import Keys
 
-from page_session import (CANVAS_HEIGHT, CANVAS_WIDTH, CAPTION, PageSession, back, distance,
-                          forward, pause_counts, pause_ms, pointer_for)
+from page_picture import CANVAS_HEIGHT, CANVAS_WIDTH, pause_counts, pause_ms, pointer_for
+from page_session import CAPTION, PageSession, back, distance, forward
 
 # The start-up pace: frame 1 stays five seconds. Its pause begins after the page has loaded and
 # the canvas may draw frame 1 late on a loaded machine, so the pause is bounded from navigation

@@ -5,7 +5,7 @@
 #              -D PROGRAM=morvane.js -D WASM=morvane.wasm
 #              -D "PICTURES=frame00.jpg;..." -D "ICONS=morvane-16.png;..."
 #              -D "SCREENSHOTS=wide.png;narrow.png" -D VERSION=1.00 -D TERSER=/usr/bin/terser
-#              -D GZIP=/usr/bin/gzip -D BROTLI=/usr/bin/brotli -P write_page.cmake
+#              -D ESBUILD=/usr/bin/esbuild -D GZIP=/usr/bin/gzip -D BROTLI=/usr/bin/brotli -P write_page.cmake
 foreach(input PAGE_DIR SOURCE_DIR PROGRAM_SOURCE_DIR PROGRAM WASM PICTURES ICONS SCREENSHOTS
     VERSION TERSER ESBUILD GZIP BROTLI)
   if(NOT DEFINED ${input})

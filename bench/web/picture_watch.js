@@ -18,8 +18,9 @@
 //   <img> that has loaded (complete, with a size), or a canvas that matches
 //   frame 0, in window.__pictureWatch.first.
 // mode "changes": logs [time, frame, passes] whenever the frame shown
-//   changes, in window.__pictureWatch.changes; passes is the page's own count
-//   of the program's event passes (window.morvane.passes) where it keeps one.
+//   changes, in window.__pictureWatch.changes; passes is the count of the
+//   program's event passes that page_observer.js keeps (window.morvane.passes),
+//   null on a page without the program.
 (() => {
   const setup = window.__pictureWatchSetup;
   const width = 1018;

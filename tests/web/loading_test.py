@@ -204,9 +204,8 @@ class LoadingTest(SessionTest):
             '(registration) => Boolean(registration && registration.active))'),
             'the page to be kept for offline use')
         self.page.server.refuse = True
-        # The tests' watch comes from the server, gone now: the page's own account tells.
         self.page.open()
-        self.page.wait_for(lambda: self.page.status()['picture'] == 'frame01', 'frame 1 drawn')
+        self.page.wait_for_drawing_of(1)
         self.assertEqual(self.page.status()['state'], 'running')
 
 

@@ -27,7 +27,8 @@ class PageServer:
     page loads: rewrite(name, body) -> body, or None for a file the host does not have; headers,
     added to every answer; extra, files of the test's own by name; hold, (name prefix, byte count):
     that many bytes of the file are sent at once and the rest once `release()` is called; refuse, to
-    close every connection unanswered, as when the network is gone; compressed, to send each file's
+    close every connection unanswered, as when the network is gone (but for the watch's, which
+    stands for an instrument inside the browser); compressed, to send each file's
     compressed form that the build wrote beside it, as the page's own host does, to a browser that
     takes it (index.html, when it carries the watch, excepted)."""
 
@@ -102,11 +103,11 @@ class PageServer:
         return self.rewrite(name, body) if self.rewrite else body
 
     def _answer(self, request):
-        if self.refuse:
-            request.close_connection = True
-            return
         path = request.path.split('?')[0]
         name = path[len(self.prefix):] if path.startswith(self.prefix) else None
+        if self.refuse and name != WATCH_PATH:
+            request.close_connection = True
+            return
         file = None if name is None else name or 'index.html'
         body = None if file is None else self._body(file)
         carries_watch = file == 'index.html' and self.watch_script is not None

@@ -9,6 +9,7 @@ import functools
 import hashlib
 import json
 import os
+import pathlib
 import time
 
 from PIL import Image
@@ -19,13 +20,12 @@ from page_picture import CANVAS_HEIGHT, CANVAS_WIDTH, WATCH_ROWS
 from page_server import PageServer
 
 FRAME_COUNT = 24
-# The program's event passes as it starts, one for each frame after the first.
-START_UP_PASSES = FRAME_COUNT - 1
 CAPTION = 'Morvane                Use: SpaceBar + - / * mouse , .      ESC to Quit'
 
 # Run ahead of the page's own scripts from a file the tests' server serves beside the page: a way
-# to add a script that every engine has, and that a strict Content-Security-Policy allows. It keeps
-# a log that does not depend on how often a test reads it:
+# to add a script that every engine has, and that a strict Content-Security-Policy allows. After
+# the account of the page that page_observer.js keeps, it keeps a log that does not depend on how
+# often a test reads it:
 # - each drawing on a canvas, in drawing order, with its time from navigation start, the time of
 #   the display frame it was drawn in, the count of the program's event passes then (the input a
 #   pass takes acts on the drawings of later counts only) and a digest of the watched rows of the
@@ -48,7 +48,7 @@ WATCH_SCRIPT = r"""
   const pointer = [];
   const clicks = [];
   const violations = [];
-  const passes = () => (globalThis.morvane ? globalThis.morvane.passes : 0);
+  const passes = () => globalThis.morvane.passes;
   const hex = (digest) =>
       Array.from(new Uint8Array(digest), (b) => b.toString(16).padStart(2, '0')).join('');
 
@@ -111,6 +111,7 @@ WATCH_SCRIPT = r"""
   globalThis.testWatch = {drawings, frames, timers, keys, pointer, clicks, violations};
 })();
 """ % list(WATCH_ROWS)
+WATCH_SCRIPT = (pathlib.Path(__file__).with_name('page_observer.js').read_text() + WATCH_SCRIPT)
 
 
 def forward(frame, by=1):
@@ -285,10 +286,11 @@ class PageSession:
         # where that is: the mouse leaves the place a test may have moved it to.
         self.mouse().move_to(0, 0).perform()
         self.browser.navigate(self.server.url)
-        started = (f'morvane.passes >= {START_UP_PASSES} && morvane.shown !== "frame00"'
+        # The program shows frame 0 alone until its start-up passes are over.
+        started = ('morvane.shown !== null && morvane.shown !== "frame00"'
                    if until_started else 'true')
         self.wait_for(lambda: self.script(
-            'return globalThis.morvane && (morvane.state === "running" ? '
+            'return (morvane.state === "running" ? '
             f'{started} : morvane.state !== "loading")'),
             'the program to start')
 
@@ -320,7 +322,7 @@ class PageSession:
 
     def status(self):
         """The page's own account: state, the picture last drawn, the one last shown, passes."""
-        return self.script('return morvane && {state: morvane.state, picture: morvane.picture, '
+        return self.script('return {state: morvane.state, picture: morvane.picture, '
                            'shown: morvane.shown, passes: morvane.passes}')
 
     # --------------------------------------------------------------- drawings

@@ -40,10 +40,6 @@ EM_JS(void, page_take_input, (PageInput* input), {
   HEAP32.set(morvanePage.takeInput(), input >> 2);
 });
 
-EM_JS(void, page_event_pass, (), {
-  morvanePage.eventPass();
-});
-
 // After the browser has had a turn: 1 once the picture named `name` has
 // arrived (or the page has failed), 0 when input came first.
 EM_ASYNC_JS(int, page_take_picture, (const char* name, std::size_t nameSize), {
@@ -103,7 +99,6 @@ void WebWindow::preparePicture(const EncodedPicture& picture) {
 }
 
 void WebWindow::processPendingEvents() {
-  page_event_pass();
   // The pictures travel beside the program, in one file the page fetches with
   // it, and the page finds each by its name. It may still be fetching the
   // picture prepared last: the pass waits for it, giving the browser its turn,

@@ -5,17 +5,9 @@ import {kSay} from './sentences.js';
 const loading = document.getElementById('loading');
 const notice = document.getElementById('notice');
 
-// The page's state for whoever watches it (tests, benchmarks): the name of
-// the picture the program showed last and of the one drawn last, the count
-// of the program's event passes, and 'loading', 'running', 'ended' or
-// 'failed'. The first picture drawn also leaves a performance mark.
-export const status = {shown: null, picture: null, passes: 0, state: 'loading'};
-globalThis.morvane = {
-  get shown() { return status.shown; },
-  get picture() { return status.picture; },
-  get passes() { return status.passes; },
-  get state() { return status.state; },
-};
+// 'loading', 'running', 'ended' or 'failed'; and the name of the picture on
+// the canvas, which is not drawn again.
+export const status = {picture: null, state: 'loading'};
 
 // The first failure is the one told. Every wait of the program's ends at
 // once then, and the program ends at its next step.

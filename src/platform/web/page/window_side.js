@@ -48,7 +48,6 @@ globalThis.morvanePage = {
   // from now or later, once it is decoded. A picture already on the canvas
   // is not drawn again, but the pass still waits for its frame.
   async present(name, earliestMs) {
-    status.shown = name;
     const earliest = performance.now() + earliestMs;
     const picture = await orFailure(decoded[frameIndex.get(name)]);
     for (;;) {
@@ -63,18 +62,12 @@ globalThis.morvanePage = {
     if (status.picture !== name) {
       context.drawImage(picture, 0, 0);
       if (status.picture === null) {
-        performance.mark('morvane-first-picture');
         loading.hidden = true;
         firstPicture.remove();
         offerTheApp();
       }
       status.picture = name;
     }
-  },
-
-  // Called once at the start of each event pass.
-  eventPass() {
-    ++status.passes;
   },
 
   pendingInputs,

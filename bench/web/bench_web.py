@@ -20,11 +20,14 @@ import time
 
 HERE = pathlib.Path(__file__).resolve().parent
 # The web tests' page server, Chromium and picture.
-sys.path.insert(0, str(HERE.parents[1] / "tests" / "web"))
+TESTS_WEB = HERE.parents[1] / "tests" / "web"
+sys.path.insert(0, str(TESTS_WEB))
 from chromium_browser import ChromiumBrowser  # noqa: E402
 from page_picture import (CANVAS_HEIGHT, CANVAS_WIDTH, WATCH_ROWS, pause_counts,  # noqa: E402
                           pause_ms, pointer_for)
 from page_server import PageServer  # noqa: E402
+
+import engine_pace  # noqa: E402
 
 # Room for the 1018 x 736 canvas and what the page puts below it.
 WINDOW_SIZE = (1100, 1000)
@@ -192,7 +195,8 @@ def references(session, floor_url):
 
 def watch_script(mode, frame_references):
     setup = {"mode": mode, "rows": list(WATCH_ROWS), "references": frame_references}
-    return (f"window.__pictureWatchSetup = {json.dumps(setup)};\n"
+    return ((TESTS_WEB / "page_observer.js").read_text()
+            + f"window.__pictureWatchSetup = {json.dumps(setup)};\n"
             + (HERE / "picture_watch.js").read_text())
 
 
@@ -313,7 +317,7 @@ requestAnimationFrame(look);
 """
 
 
-def measure_hidden(session, k, refresh_ms):
+def measure_hidden(session, k):
     """% of one core used by the whole browser over CPU_SECONDS with the program's page hidden,
     once it reports itself hidden; then whether its loop carries on from where it was once shown
     again: the passes made while hidden (the pass under way may start the next, which waits for
@@ -322,7 +326,8 @@ def measure_hidden(session, k, refresh_ms):
     one frame forward each. The pace allows one pass more than the pauses that fit in the watch:
     the pause of the pass that waited while hidden has run out, so the next pass follows its
     picture at once. A loop that made up for all the time hidden would make more, up to one a
-    display refresh."""
+    display frame; and no pace makes more than one a display frame given, which a headless
+    browser does not give at an even interval, so at the fastest pace the frames given bound it."""
     session.hide()
     last_picture, passes_at_hiding = wait_for(
         session,
@@ -345,7 +350,7 @@ def measure_hidden(session, k, refresh_ms):
     return percent, {
         "while hidden": passes_at_showing - passes_at_hiding,
         "shown again": looks[-1][2] - passes_at_showing,
-        "allowed": int(watched_ms / expected_period_ms(k, refresh_ms)) + 1,
+        "allowed": min(len(looks), int(watched_ms / pause_ms(k)) + 1),
         "in order": all((b - a) % 24 == 1 for a, b in zip(frames, frames[1:])),
     }
 
@@ -354,12 +359,11 @@ def measure_program_cpu(session, url, percent, resumptions):
     """One visit to the program's page: each pace of CPU_PACES shown, then hidden."""
     session.open(url)
     time.sleep(CPU_WARM_UP_S)
-    refresh_ms = display_refresh_ms(session)
     for pace, corner in CPU_PACES.items():
         if corner is not None:
             set_pace(session, corner)
         percent[("shown", pace)].append(cpu_percent(session, CPU_SECONDS))
-        hidden, resumption = measure_hidden(session, pace_k(corner), refresh_ms)
+        hidden, resumption = measure_hidden(session, pace_k(corner))
         percent[("hidden", pace)].append(hidden)
         resumptions[pace].append(resumption)
 
@@ -477,7 +481,8 @@ def verdict(met):
     return "met" if met else "missed"
 
 
-def table(framed, floor_painted, cpu, resumptions, periods, refreshes, size_rows):
+def table(framed, floor_painted, cpu, resumptions, periods, refreshes, engine_periods_by_engine,
+          size_rows):
     lines = ["| Measure | Subject | Median | Min–max | Target |",
              "| --- | --- | ---: | ---: | --- |"]
     verdicts, checks = [], []
@@ -563,6 +568,19 @@ def table(framed, floor_painted, cpu, resumptions, periods, refreshes, size_rows
                             f" {100 * PACE_TOLERANCE:.0f} %: {verdict(met)}")
         row(f"Pass period, k = {k} (ms)", "program", periods[k], target, 3)
 
+    for engine, (engine_periods, engine_refreshes, version) in engine_periods_by_engine.items():
+        refresh = statistics.median(engine_refreshes)
+        row("Display refresh: interval between display frames (ms)", f"{version}, tests' log",
+            engine_refreshes, "", 3)
+        for k, values in engine_periods.items():
+            expected = expected_period_ms(k, refresh)
+            off = 100.0 * (statistics.median(values) / expected - 1.0)
+            met = abs(off) <= 100 * PACE_TOLERANCE
+            verdicts.append(f"pass period in {version} at k = {k} off by {off:+.2f} %, target"
+                            f" within {100 * PACE_TOLERANCE:.0f} %: {verdict(met)}")
+            row(f"Pass period, k = {k} (ms)", f"{version}, tests' log", values,
+                f"expected {expected:.3f} ms, off by {off:+.2f} %: {verdict(met)}", 3)
+
     lines += ["", "| File in build-web/ | Bytes | On the wire, Brotli (bytes) |", "| --- | ---: | ---: |"]
     for name, raw, packed in size_rows:
         lines.append(f"| {name} | {raw:,} | {packed:,} |")
@@ -618,12 +636,16 @@ def main():
         log(f"shown again after hidden: {resumptions}")
         log(f"pass period, {PACE_ROUNDS} rounds (about four minutes)")
         periods, refreshes = measure_pace(frame_references, program_server.url)
+        log(f"pass period in {', '.join(engine_pace.ENGINES)}, {PACE_ROUNDS} rounds each, through"
+            " the tests' session (about six minutes)")
+        engine_periods = engine_pace.measure(build_web, frames, PACE_ROUNDS)
+        log(f"pass periods by engine: {engine_periods}")
     finally:
         program_server.close()
         uncompressed_server.close()
         floor_server.close()
     text, verdicts, checks = table(framed, floor_painted, cpu, resumptions, periods, refreshes,
-                                   sizes(build_web))
+                                   engine_periods, sizes(build_web))
     section_file.write_text("\n".join([
         SECTION_HEADING, "", machine_line(browser_version, load_at_start), "", text, "",
         "How each figure is measured and how to read it:"

@@ -193,10 +193,14 @@ def references(session, floor_url):
     return rows
 
 
+# The tests' account of the page (window.morvane), which the page keeps none of: the picture the
+# program drew last and its count of passes.
+OBSERVER = (TESTS_WEB / "page_observer.js").read_text()
+
+
 def watch_script(mode, frame_references):
     setup = {"mode": mode, "rows": list(WATCH_ROWS), "references": frame_references}
-    return ((TESTS_WEB / "page_observer.js").read_text()
-            + f"window.__pictureWatchSetup = {json.dumps(setup)};\n"
+    return (OBSERVER + f"window.__pictureWatchSetup = {json.dumps(setup)};\n"
             + (HERE / "picture_watch.js").read_text())
 
 
@@ -372,7 +376,7 @@ def measure_cpu(subjects):
     """% of one core used by the whole browser over CPU_SECONDS: with each floor page open, and
     with the program's page at each pace, shown and hidden; and how the program's loop carries
     on once shown again. Rounds alternate the order of the pages."""
-    session = ChromiumSession()
+    session = ChromiumSession(OBSERVER)
     percent = {name: [] for name in subjects if name != "program"}
     percent.update({(seen, pace): [] for seen in ("shown", "hidden") for pace in CPU_PACES})
     resumptions = {pace: [] for pace in CPU_PACES}

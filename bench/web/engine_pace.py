@@ -1,48 +1,82 @@
 """The pass period in every engine the page's tests drive, Chromium, Firefox and WebKitGTK,
-through the tests' own session (tests/web/page_session.py): its browsers, its server, and its log
-of each drawing with the count of passes then. The Chromium-only figures of bench_web.py come
-from a watch that copies nothing on a drawing; this log digests a few rows of every picture
-drawn, the same cost in every engine, so these figures compare the engines with each other."""
+through the tests' own session (tests/web/page_session.py): its browsers, its server and its
+pointer. The page is watched more lightly than the tests watch it: their log asks for every
+display frame, and Firefox, given a display frame to draw every refresh, runs the page's long
+timers up to 0.4 s late, which the page alone, resting between pictures at a
+slow pace, never asks it to."""
 
 import os
+import pathlib
 import re
-import statistics
 
 from page_picture import pause_ms, pointer_for
 from page_session import PageSession
 
 ENGINES = ("chromium", "firefox", "webkit")
 START_UP_K = 1_000_000
-# Paces the pointer sets over the picture, and how many passes each is watched for: about 4 s.
+# Paces the pointer sets over the picture, and how long each is watched: about 4 s of passes.
 POINTER_KS = (1000, 2000, 5000, 10000)
 WATCH_MS = 4000
+REFRESH_SAMPLES = 30
+
+# After the tests' account of the page (window.morvane): the time of each picture drawn on the
+# page's canvas, with the count of passes then.
+DRAWINGS_LOG = """
+(() => {
+  const drawings = [];
+  globalThis.paceLog = drawings;
+  const drawImage = CanvasRenderingContext2D.prototype.drawImage;
+  CanvasRenderingContext2D.prototype.drawImage = function (...args) {
+    drawImage.apply(this, args);
+    if (this.canvas.id === 'picture') drawings.push([performance.now(), globalThis.morvane.passes]);
+  };
+})();
+"""
+OBSERVER = (pathlib.Path(__file__).resolve().parents[2] / "tests" / "web" /
+            "page_observer.js").read_text()
+
+# The mean interval between REFRESH_SAMPLES display frames: Firefox gives them at uneven
+# intervals around its refresh.
+REFRESH_SCRIPT = """
+const samples = %d;
+return new Promise((done) => {
+  const times = [];
+  const look = (time) => {
+    times.push(time);
+    if (times.length <= samples) requestAnimationFrame(look);
+    else done((times[samples] - times[0]) / samples);
+  };
+  requestAnimationFrame(look);
+});
+"""
 
 
 def period(drawings):
-    """Mean pass period (ms) over `drawings`: the time from the first to the last over the
-    passes counted between them."""
-    if len(drawings) < 2 or drawings[-1].passes == drawings[0].passes:
+    """Mean pass period (ms) over `drawings` ([time, passes]): the time from the first to the
+    last over the passes counted between them."""
+    if len(drawings) < 2 or drawings[-1][1] == drawings[0][1]:
         raise RuntimeError("no pass seen")
-    return (drawings[-1].time - drawings[0].time) / (drawings[-1].passes - drawings[0].passes)
+    return (drawings[-1][0] - drawings[0][0]) / (drawings[-1][1] - drawings[0][1])
 
 
-def refresh_ms(frames):
-    return statistics.median(b - a for a, b in zip(frames, frames[1:]))
+def drawings_since(page, count):
+    return page.script(f"return paceLog.slice({count})")
 
 
 def measure_round(page, periods, refreshes):
     page.open()
     # The start-up pace: four pauses from frame 2, as frame 1 may show late on a busy start.
-    page.wait_for(lambda: len(page.frames_drawn()) >= 7, "six start-up passes", timeout=90)
-    drawings = [d for d in page.drawings() if d.frame is not None]
-    periods[START_UP_K].append(period(drawings[2:7]))
+    page.wait_for(lambda: len(drawings_since(page, 0)) >= 7, "six start-up passes", timeout=90)
+    periods[START_UP_K].append(period(drawings_since(page, 0)[2:7]))
+    refresh = page.script(REFRESH_SCRIPT % REFRESH_SAMPLES)
+    refreshes.append(refresh)
     for k in POINTER_KS:
         page.move_pointer(*pointer_for(k))
         page.wait_for_passes(2)  # the pause running at the old pace
-        passes = max(8, round(WATCH_MS / max(pause_ms(k), refreshes[-1] if refreshes else 0)))
-        watch = page.watch_pace(passes)
-        periods[k].append(period(watch.drawings))
-        refreshes.append(refresh_ms(watch.frames))
+        start = len(drawings_since(page, 0))
+        passes = max(8, round(WATCH_MS / max(pause_ms(k), refresh)))
+        page.wait_for(lambda: len(drawings_since(page, start)) > passes, f"{passes} passes")
+        periods[k].append(period(drawings_since(page, start)))
 
 
 def measure(build_web, frames, rounds):
@@ -53,6 +87,7 @@ def measure(build_web, frames, rounds):
     for engine in ENGINES:
         os.environ["MORVANE_WEB_BROWSER"] = engine
         page = PageSession()
+        page.server.watch_script = (OBSERVER + DRAWINGS_LOG).encode()
         try:
             periods = {k: [] for k in (START_UP_K, *POINTER_KS)}
             refreshes = []

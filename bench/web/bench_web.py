@@ -574,7 +574,7 @@ def table(framed, floor_painted, cpu, resumptions, periods, refreshes, engine_pe
 
     for engine, (engine_periods, engine_refreshes, version) in engine_periods_by_engine.items():
         refresh = statistics.median(engine_refreshes)
-        row("Display refresh: interval between display frames (ms)", f"{version}, tests' log",
+        row("Display refresh: interval between display frames (ms)", f"{version}, tests' browser",
             engine_refreshes, "", 3)
         for k, values in engine_periods.items():
             expected = expected_period_ms(k, refresh)
@@ -582,7 +582,7 @@ def table(framed, floor_painted, cpu, resumptions, periods, refreshes, engine_pe
             met = abs(off) <= 100 * PACE_TOLERANCE
             verdicts.append(f"pass period in {version} at k = {k} off by {off:+.2f} %, target"
                             f" within {100 * PACE_TOLERANCE:.0f} %: {verdict(met)}")
-            row(f"Pass period, k = {k} (ms)", f"{version}, tests' log", values,
+            row(f"Pass period, k = {k} (ms)", f"{version}, tests' browser", values,
                 f"expected {expected:.3f} ms, off by {off:+.2f} %: {verdict(met)}", 3)
 
     lines += ["", "| File in build-web/ | Bytes | On the wire, Brotli (bytes) |", "| --- | ---: | ---: |"]
@@ -638,10 +638,10 @@ def main():
         cpu, resumptions = measure_cpu(cpu_subjects)
         log(f"CPU (% of a core): {cpu}")
         log(f"shown again after hidden: {resumptions}")
-        log(f"pass period, {PACE_ROUNDS} rounds (about four minutes)")
+        log(f"pass period, {PACE_ROUNDS} rounds (about nine minutes)")
         periods, refreshes = measure_pace(frame_references, program_server.url)
         log(f"pass period in {', '.join(engine_pace.ENGINES)}, {PACE_ROUNDS} rounds each, through"
-            " the tests' session (about six minutes)")
+            " the tests' session (about seven minutes)")
         engine_periods = engine_pace.measure(build_web, frames, PACE_ROUNDS)
         log(f"pass periods by engine: {engine_periods}")
     finally:

@@ -12,7 +12,7 @@ import re
 from page_picture import pause_ms, pointer_for
 from page_session import PageSession
 
-ENGINES = ("chromium", "firefox", "webkit")
+ENGINES = {"chromium": "Chromium", "firefox": "Firefox", "webkit": "WebKitGTK"}
 START_UP_K = 1_000_000
 # Paces the pointer sets over the picture, and how long each is watched: about 4 s of passes.
 POINTER_KS = (1000, 2000, 5000, 10000)
@@ -81,7 +81,7 @@ def measure_round(page, periods, refreshes):
 
 def measure(build_web, frames, rounds):
     """{engine: ({k: [mean pass period (ms), one per round]}, [display refresh (ms)], the
-    browser's name and version from its user agent)}."""
+    engine's name and the version its user agent gives)}."""
     os.environ.update(MORVANE_WEB_BUILD_DIR=str(build_web), MORVANE_FRAMES_DIR=str(frames))
     results = {}
     for engine in ENGINES:
@@ -95,7 +95,8 @@ def measure(build_web, frames, rounds):
                 measure_round(page, periods, refreshes)
             agent = page.script("return navigator.userAgent")
             version = re.findall(r"(?:Firefox|Chrome|AppleWebKit)/[\d.]+", agent)
-            results[engine] = (periods, refreshes, version[-1] if version else agent)
+            results[engine] = (periods, refreshes,
+                               f"{ENGINES[engine]} ({version[-1] if version else agent})")
         finally:
             page.close()
     return results

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Measures the browser program that `make web` built in build-web/ in headless Chromium against
-# floor pages, prints one table and puts it in the browser part of bench/RESULTS.md, keeping the
-# rest. Takes about ten minutes; reports, never fails on a figure. bench/README.md tells how
-# to read it.
+# floor pages, and its pace in Firefox and WebKitGTK too; prints one table and puts it in the
+# browser part of bench/RESULTS.md, keeping the rest. Takes about 23 minutes; reports, never
+# fails on a figure. bench/README.md tells how to read it.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 

@@ -245,6 +245,54 @@ def measure_first_picture(frame_references, subjects):
     return framed, floor_painted
 
 
+# Put into the program's page before its own scripts: the time the page first tells the visitor
+# it has ended, which an Esc typed while it starts makes it do.
+ENDED_WATCH = """
+new MutationObserver((changes, observer) => {
+  const notice = document.getElementById('notice');
+  if (notice && !notice.hidden) {
+    window.__endedAt = performance.now();
+    observer.disconnect();
+  }
+}).observe(document, {subtree: true, childList: true, attributes: true,
+                      attributeFilter: ['hidden']});
+"""
+FIRST_KEY_ROUNDS = 5
+# Between two presses of Esc while the page has not answered one.
+KEY_INTERVAL_S = 0.02
+
+
+def measure_first_key(program_url):
+    """Per link, from the page's load event (when the browser says the page has loaded), the
+    time until the first key typed is answered: Esc pressed every KEY_INTERVAL_S from then on,
+    until the page says it has ended; and the same from navigation start. Esc is the key the
+    program answers from its first event pass, during its start-up passes."""
+    session = ChromiumSession(ENDED_WATCH)
+    answered = {link: {"after load": [], "from navigation": []} for link in FIRST_PICTURE_LINKS}
+    try:
+        for link, (throttle, _) in FIRST_PICTURE_LINKS.items():
+            session.emulate_link(throttle)
+            for round_index in range(FIRST_KEY_ROUNDS + 1):
+                session.open(program_url)
+                deadline = time.monotonic() + 60
+                while session.script("return window.__endedAt === undefined"):
+                    if time.monotonic() > deadline:
+                        raise RuntimeError("the page did not answer Esc")
+                    for kind in ("keyDown", "keyUp"):
+                        session.devtools("Input.dispatchKeyEvent", type=kind, key="Escape",
+                                         code="Escape", windowsVirtualKeyCode=27)
+                    time.sleep(KEY_INTERVAL_S)
+                ended, loaded = session.script(
+                    "return [window.__endedAt,"
+                    " performance.getEntriesByType('navigation')[0].loadEventEnd]")
+                if round_index > 0:
+                    answered[link]["after load"].append(ended - loaded)
+                    answered[link]["from navigation"].append(ended)
+    finally:
+        session.close()
+    return answered
+
+
 def display_refresh_ms(session):
     """The display's refresh as the open page sees it: the median interval between
     REFRESH_SAMPLES display frames (requestAnimationFrame)."""
@@ -485,8 +533,8 @@ def verdict(met):
     return "met" if met else "missed"
 
 
-def table(framed, floor_painted, cpu, resumptions, periods, refreshes, engine_periods_by_engine,
-          size_rows):
+def table(framed, floor_painted, answered, cpu, resumptions, periods, refreshes,
+          engine_periods_by_engine, size_rows):
     lines = ["| Measure | Subject | Median | Min–max | Target |",
              "| --- | --- | ---: | ---: | --- |"]
     verdicts, checks = [], []
@@ -512,6 +560,13 @@ def table(framed, floor_painted, cpu, resumptions, periods, refreshes, engine_pe
         row(measure, "floor (one `<img>`)", framed[link]["floor"])
         row(f"Picture on screen ({link}): first contentful paint (ms)", "floor (one `<img>`)",
             floor_painted[link])
+
+    program_bytes = sum(packed for name, _, packed in size_rows
+                        if name.startswith("morvane.") and name.endswith((".js", ".wasm")))
+    for link, times in answered.items():
+        for since, values in times.items():
+            row(f"First answered key ({link}): Esc answered, {since} (ms)", "program (compressed)",
+                values, f"program {program_bytes:,} bytes on the wire (Brotli)")
 
     idle, drawing = cpu["idle floor"], cpu["drawing floor"]
 
@@ -634,6 +689,9 @@ def main():
         log(f"first picture over {len(FIRST_PICTURE_LINKS)} links (about three minutes)")
         framed, floor_painted = measure_first_picture(frame_references, subjects)
         log(f"first picture (ms): {framed}; floor's first contentful paint: {floor_painted}")
+        log(f"first answered key over {len(FIRST_PICTURE_LINKS)} links (about a minute)")
+        answered = measure_first_key(program_server.url)
+        log(f"first answered key (ms): {answered}")
         log(f"CPU, {CPU_ROUNDS} rounds of {CPU_SECONDS} s per case (about five minutes)")
         cpu, resumptions = measure_cpu(cpu_subjects)
         log(f"CPU (% of a core): {cpu}")
@@ -648,8 +706,8 @@ def main():
         program_server.close()
         uncompressed_server.close()
         floor_server.close()
-    text, verdicts, checks = table(framed, floor_painted, cpu, resumptions, periods, refreshes,
-                                   engine_periods, sizes(build_web))
+    text, verdicts, checks = table(framed, floor_painted, answered, cpu, resumptions, periods,
+                                   refreshes, engine_periods, sizes(build_web))
     section_file.write_text("\n".join([
         SECTION_HEADING, "", machine_line(browser_version, load_at_start), "", text, "",
         "How each figure is measured and how to read it:"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Measures the browser program that `make web` built in build-web/ in headless Chromium against
 # floor pages, and its pace in Firefox and WebKitGTK too; prints one table and puts it in the
-# browser part of bench/RESULTS.md, keeping the rest. Takes about 23 minutes; reports, never
+# browser part of bench/RESULTS.md, keeping the rest. Takes about 24 minutes; reports, never
 # fails on a figure. bench/README.md tells how to read it.
 set -euo pipefail
 cd "$(dirname "$0")/../.."

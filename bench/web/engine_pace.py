@@ -1,9 +1,8 @@
 """The pass period in every engine the page's tests drive, Chromium, Firefox and WebKitGTK,
 through the tests' own session (tests/web/page_session.py): its browsers, its server and its
-pointer. The page is watched more lightly than the tests watch it: their log asks for every
-display frame, and Firefox, given a display frame to draw every refresh, runs the page's long
-timers up to 0.4 s late, which the page alone, resting between pictures at a
-slow pace, never asks it to."""
+pointer. The page is watched more lightly than the tests watch it. Their log asks for every
+display frame, and Firefox, asked for a display frame every refresh, runs the page's long timers
+up to 0.4 s late; the page alone asks for none while it rests between pictures."""
 
 import os
 import pathlib
@@ -17,7 +16,9 @@ START_UP_K = 1_000_000
 # Paces the pointer sets over the picture, and how long each is watched: about 4 s of passes.
 POINTER_KS = (1000, 2000, 5000, 10000)
 WATCH_MS = 4000
-REFRESH_SAMPLES = 30
+# Display frames whose mean interval gives the refresh, after a few that let the browser settle.
+REFRESH_SAMPLES = 120
+REFRESH_SETTLE = 5
 
 # After the tests' account of the page (window.morvane): the time of each picture drawn on the
 # page's canvas, with the count of passes then.
@@ -35,16 +36,17 @@ DRAWINGS_LOG = """
 OBSERVER = (pathlib.Path(__file__).resolve().parents[2] / "tests" / "web" /
             "page_observer.js").read_text()
 
-# The mean interval between REFRESH_SAMPLES display frames: Firefox gives them at uneven
-# intervals around its refresh.
+# The mean interval between display frames, measured while the page draws one every refresh at
+# the fastest pace: Firefox gives them at uneven intervals around its refresh, and the first few
+# after the page has rested between pictures closer together.
 REFRESH_SCRIPT = """
-const samples = %d;
+const [samples, settle] = [%d, %d];
 return new Promise((done) => {
   const times = [];
   const look = (time) => {
     times.push(time);
-    if (times.length <= samples) requestAnimationFrame(look);
-    else done((times[samples] - times[0]) / samples);
+    if (times.length <= settle + samples) requestAnimationFrame(look);
+    else done((times[settle + samples] - times[settle]) / samples);
   };
   requestAnimationFrame(look);
 });
@@ -68,11 +70,13 @@ def measure_round(page, periods, refreshes):
     # The start-up pace: four pauses from frame 2, as frame 1 may show late on a busy start.
     page.wait_for(lambda: len(drawings_since(page, 0)) >= 7, "six start-up passes", timeout=90)
     periods[START_UP_K].append(period(drawings_since(page, 0)[2:7]))
-    refresh = page.script(REFRESH_SCRIPT % REFRESH_SAMPLES)
-    refreshes.append(refresh)
+    refresh = None
     for k in POINTER_KS:
         page.move_pointer(*pointer_for(k))
         page.wait_for_passes(2)  # the pause running at the old pace
+        if refresh is None:
+            refresh = page.script(REFRESH_SCRIPT % (REFRESH_SAMPLES, REFRESH_SETTLE))
+            refreshes.append(refresh)
         start = len(drawings_since(page, 0))
         passes = max(8, round(WATCH_MS / max(pause_ms(k), refresh)))
         page.wait_for(lambda: len(drawings_since(page, start)) > passes, f"{passes} passes")

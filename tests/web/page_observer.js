@@ -10,7 +10,7 @@
 //   made at later counts. While it starts, a pass that waits for a picture also takes input as it
 //   comes, so the count there runs ahead of the passes.
 (() => {
-  const account = {state: 'loading', shown: null, picture: null, passes: 0};
+  const account = {shown: null, picture: null, passes: 0};
   let opened = false;
   const noticeSays = () => {
     const notice = document.getElementById('notice');

@@ -20,12 +20,12 @@ import time
 
 HERE = pathlib.Path(__file__).resolve().parent
 # The web tests' page server, Chromium and picture.
-TESTS_WEB = HERE.parents[1] / "tests" / "web"
-sys.path.insert(0, str(TESTS_WEB))
+sys.path.insert(0, str(HERE.parents[1] / "tests" / "web"))
 from chromium_browser import ChromiumBrowser  # noqa: E402
 from page_picture import (CANVAS_HEIGHT, CANVAS_WIDTH, WATCH_ROWS, pause_counts,  # noqa: E402
                           pause_ms, pointer_for)
 from page_server import PageServer  # noqa: E402
+from page_session import OBSERVER_SCRIPT  # noqa: E402
 
 import engine_pace  # noqa: E402
 
@@ -193,14 +193,9 @@ def references(session, floor_url):
     return rows
 
 
-# The tests' account of the page (window.morvane), which the page keeps none of: the picture the
-# program drew last and its count of passes.
-OBSERVER = (TESTS_WEB / "page_observer.js").read_text()
-
-
 def watch_script(mode, frame_references):
     setup = {"mode": mode, "rows": list(WATCH_ROWS), "references": frame_references}
-    return (OBSERVER + f"window.__pictureWatchSetup = {json.dumps(setup)};\n"
+    return (OBSERVER_SCRIPT + f"window.__pictureWatchSetup = {json.dumps(setup)};\n"
             + (HERE / "picture_watch.js").read_text())
 
 
@@ -424,7 +419,7 @@ def measure_cpu(subjects):
     """% of one core used by the whole browser over CPU_SECONDS: with each floor page open, and
     with the program's page at each pace, shown and hidden; and how the program's loop carries
     on once shown again. Rounds alternate the order of the pages."""
-    session = ChromiumSession(OBSERVER)
+    session = ChromiumSession(OBSERVER_SCRIPT)
     percent = {name: [] for name in subjects if name != "program"}
     percent.update({(seen, pace): [] for seen in ("shown", "hidden") for pace in CPU_PACES})
     resumptions = {pace: [] for pace in CPU_PACES}

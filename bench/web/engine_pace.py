@@ -5,11 +5,10 @@ display frame, and Firefox, asked for a display frame every refresh, runs the pa
 up to 0.4 s late; the page alone asks for none while it rests between pictures."""
 
 import os
-import pathlib
 import re
 
 from page_picture import pause_ms, pointer_for
-from page_session import PageSession
+from page_session import OBSERVER_SCRIPT, PageSession
 
 ENGINES = {"chromium": "Chromium", "firefox": "Firefox", "webkit": "WebKitGTK"}
 START_UP_K = 1_000_000
@@ -33,8 +32,6 @@ DRAWINGS_LOG = """
   };
 })();
 """
-OBSERVER = (pathlib.Path(__file__).resolve().parents[2] / "tests" / "web" /
-            "page_observer.js").read_text()
 
 # The mean interval between display frames, measured while the page draws one every refresh at
 # the fastest pace: Firefox gives them at uneven intervals around its refresh, and the first few
@@ -91,7 +88,7 @@ def measure(build_web, frames, rounds):
     for engine in ENGINES:
         os.environ["MORVANE_WEB_BROWSER"] = engine
         page = PageSession()
-        page.server.watch_script = (OBSERVER + DRAWINGS_LOG).encode()
+        page.server.watch_script = (OBSERVER_SCRIPT + DRAWINGS_LOG).encode()
         try:
             periods = {k: [] for k in (START_UP_K, *POINTER_KS)}
             refreshes = []

@@ -111,7 +111,10 @@ WATCH_SCRIPT = r"""
   globalThis.testWatch = {drawings, frames, timers, keys, pointer, clicks, violations};
 })();
 """ % list(WATCH_ROWS)
-WATCH_SCRIPT = (pathlib.Path(__file__).with_name('page_observer.js').read_text() + WATCH_SCRIPT)
+# The tests' account of the page (window.morvane); the browser bench runs it ahead of the page
+# too.
+OBSERVER_SCRIPT = pathlib.Path(__file__).with_name('page_observer.js').read_text()
+WATCH_SCRIPT = OBSERVER_SCRIPT + WATCH_SCRIPT
 
 
 def forward(frame, by=1):
@@ -321,7 +324,8 @@ class PageSession:
             return repr(error)
 
     def status(self):
-        """The page's own account: state, the picture last drawn, the one last shown, passes."""
+        """The observer's account of the page: state, the picture last drawn, the one last shown,
+        passes."""
         return self.script('return {state: morvane.state, picture: morvane.picture, '
                            'shown: morvane.shown, passes: morvane.passes}')
 

@@ -13,7 +13,9 @@
 #include <optional>
 #include <type_traits>
 #include <unordered_map>
+#include <vector>
 
+#include "platform/monitor_under_window.h"
 #include "platform/native_window.h"
 #include "platform/paced_window.h"
 #include "platform/win32/pause_timer.h"
@@ -60,19 +62,52 @@ void registerClass(const wchar_t* name, WNDPROC procedure, UINT style, HBRUSH ba
   }
 }
 
-double refreshRateOf(HWND window) {
-  MONITORINFOEXW monitor{};
-  monitor.cbSize = sizeof monitor;
-  DEVMODEW mode{};
-  mode.dmSize = sizeof mode;
-  double rate = kFallbackRefreshRate;
-  // A frequency of 0 or 1 stands for the hardware's default.
-  if (GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor) &&
-      EnumDisplaySettingsW(monitor.szDevice, ENUM_CURRENT_SETTINGS, &mode) &&
-      mode.dmDisplayFrequency > 1) {
-    rate = mode.dmDisplayFrequency;
+// No exception may leave it: user32 calls it.
+BOOL CALLBACK collectMonitor(HMONITOR handle, HDC, RECT*, LPARAM list) noexcept {
+  try {
+    reinterpret_cast<std::vector<HMONITOR>*>(list)->push_back(handle);
+    return TRUE;
+  } catch (...) {
+    return FALSE;
   }
-  return rate;
+}
+
+// Every monitor, with the refresh rate of its current mode; a frequency of 0
+// or 1 stands for the hardware's default, which Windows does not tell.
+std::vector<Monitor> monitors() {
+  std::vector<HMONITOR> handles;
+  EnumDisplayMonitors(nullptr, nullptr, collectMonitor, reinterpret_cast<LPARAM>(&handles));
+  std::vector<Monitor> found;
+  for (HMONITOR handle : handles) {
+    MONITORINFOEXW monitor{};
+    monitor.cbSize = sizeof monitor;
+    if (!GetMonitorInfoW(handle, &monitor)) {
+      continue;
+    }
+    const RECT& area = monitor.rcMonitor;
+    DEVMODEW mode{};
+    mode.dmSize = sizeof mode;
+    std::optional<double> rate;
+    if (EnumDisplaySettingsW(monitor.szDevice, ENUM_CURRENT_SETTINGS, &mode) &&
+        mode.dmDisplayFrequency > 1) {
+      rate = mode.dmDisplayFrequency;
+    }
+    found.push_back(
+        {{area.left, area.top, area.right - area.left, area.bottom - area.top}, rate});
+  }
+  return found;
+}
+
+double refreshRateOf(HWND window) {
+  RECT area;
+  if (!GetWindowRect(window, &area)) {
+    return kFallbackRefreshRate;
+  }
+  const auto all = monitors();
+  const Monitor* monitor =
+      monitorUnder(all, {area.left, area.top, area.right - area.left, area.bottom - area.top});
+  return monitor != nullptr && monitor->refreshRate ? *monitor->refreshRate
+                                                    : kFallbackRefreshRate;
 }
 
 // The outer size of a main window whose client area measures `clientWidth` x
@@ -142,6 +177,8 @@ class Win32Window final : public PacedWindow {
   std::optional<POINT> lastPointer_;
   // Set by the main window's procedure, acted on once it has returned.
   bool closeRequested_ = false;
+  // True at first: the rate is read once the window is placed and shown.
+  bool monitorMayHaveChanged_ = true;
   HWND pictureArea_ = nullptr;  // destroyed with the main window
   // Last, so it is destroyed first, while what its procedures use still lives.
   WindowHandle mainWindow_;
@@ -174,7 +211,6 @@ Win32Window::Win32Window(const WindowLayout& layout, const Clock& clock)
   // so keys go to the handlers as typed.
   ImmAssociateContextEx(pictureArea_, nullptr, 0);
   fitClientArea();
-  pacer().setRefreshRate(refreshRateOf(mainWindow_.get()));
 
   // A shortcut set to "Maximized" asks for a maximized window, which would make
   // the client area the screen's size: the window opens normal, so that it can
@@ -355,6 +391,11 @@ void Win32Window::actOnWindowProcedures() {
   if (closeRequested_) {
     quit();
   }
+  // The fastest pace is the refresh rate of the monitor the window is on.
+  if (monitorMayHaveChanged_) {
+    monitorMayHaveChanged_ = false;
+    pacer().setRefreshRate(refreshRateOf(mainWindow_.get()));
+  }
 }
 
 LRESULT CALLBACK Win32Window::mainWindowProcedure(HWND window, UINT message, WPARAM wParam,
@@ -381,6 +422,11 @@ LRESULT CALLBACK Win32Window::mainWindowProcedure(HWND window, UINT message, WPA
           return 0;
         }
         break;
+      case WM_MOVE:
+      case WM_DISPLAYCHANGE:
+        // Maybe onto another monitor, or a monitor's mode changed.
+        self->monitorMayHaveChanged_ = true;
+        return 0;
       case WM_GETMINMAXINFO:
         // Maximized, the window keeps its size.
         if (const auto fitted = self->fittedWindowSize()) {

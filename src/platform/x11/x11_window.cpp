@@ -6,6 +6,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
+#include <X11/extensions/Xrandr.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -20,7 +21,7 @@
 #include "platform/x11/display_connection.h"
 #include "platform/x11/key_character.h"
 #include "platform/x11/picture_image.h"
-#include "platform/x11/refresh_rate.h"
+#include "platform/x11/monitors.h"
 #include "platform/x11/window_icon.h"
 
 namespace morvane::platform::x11 {
@@ -180,6 +181,9 @@ struct X11Window::State {
       XNextEvent(display, &event);
       take(event);
     }
+    if (monitorMayHaveChanged) {
+      followMonitor();
+    }
   }
 
   // Waits until `deadline` or the server's next event.
@@ -228,6 +232,13 @@ struct X11Window::State {
           throw PlatformError("the window was destroyed by another program");
         }
         break;
+      case ConfigureNotify:
+        // Moved, by the window manager (which tells in a ConfigureNotify of its
+        // own when it moves its frame) or otherwise.
+        if (settledIn) {
+          monitorMayHaveChanged = true;
+        }
+        break;
       case MappingNotify:
         XRefreshKeyboardMapping(&event.xmapping);
         break;
@@ -251,8 +262,35 @@ struct X11Window::State {
         owner.keep(PendingInput::pointerMove(event.xmotion.x, event.xmotion.y));
         break;
       default:
+        // A monitor's mode changed, or the monitors themselves.
+        if (randrEventBase != 0 && (event.type == randrEventBase + RRScreenChangeNotify ||
+                                    event.type == randrEventBase + RRNotify)) {
+          XRRUpdateConfiguration(&event);
+          monitorMayHaveChanged = true;
+        }
         break;
     }
+  }
+
+  // The fastest pace is the refresh rate of the monitor the window is on,
+  // read again whenever the window moves or the monitors change.
+  void followMonitor() {
+    monitorMayHaveChanged = false;
+    const auto monitors = monitorsOf(display);
+    if (randrEventBase == 0 && !monitors.empty()) {
+      // Monitors as CRTCs are XRandR 1.2's, whose changes it reports as these.
+      int errorBase = 0;
+      XRRQueryExtension(display, &randrEventBase, &errorBase);
+      XRRSelectInput(display, window, RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask);
+    }
+    int x = 0;
+    int y = 0;
+    ::Window child = None;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+    const Monitor* monitor = monitorUnder(monitors, {x, y, clientWidth, clientHeight});
+    owner.pacer().setRefreshRate(monitor != nullptr && monitor->refreshRate
+                                     ? *monitor->refreshRate
+                                     : kFallbackRefreshRate);
   }
 
   // What waits until the window is first painted, so that the first picture
@@ -263,7 +301,7 @@ struct X11Window::State {
     // takes it once first painted. Refused if a window manager has unmapped the
     // window meanwhile; it gives the focus then.
     refusesAny(display, [this] { XSetInputFocus(display, window, RevertToParent, CurrentTime); });
-    owner.pacer().setRefreshRate(refreshRateAt(display, 0, 0).value_or(kFallbackRefreshRate));
+    followMonitor();
     // The first picture stays up for a refresh from when it is seen.
     owner.pacer().holdFrom(owner.clock().now());
   }
@@ -336,6 +374,9 @@ struct X11Window::State {
   std::unique_ptr<PictureImage> image;
   bool viewable = false;
   bool settledIn = false;
+  bool monitorMayHaveChanged = false;
+  // XRandR's first event number, once its events are asked for; 0 before.
+  int randrEventBase = 0;
   ClickTracker clicks{clientWidth, clientHeight};
 };
 

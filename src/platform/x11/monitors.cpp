@@ -1,9 +1,10 @@
-#include "platform/x11/refresh_rate.h"
+#include "platform/x11/monitors.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
 
 #include <memory>
+#include <optional>
 
 namespace morvane::platform::x11 {
 namespace {
@@ -15,6 +16,7 @@ struct CrtcDeleter {
   void operator()(XRRCrtcInfo* crtc) const { XRRFreeCrtcInfo(crtc); }
 };
 
+// Nothing for a mode without timings, as some virtual servers report.
 std::optional<double> rateOf(const XRRScreenResources& resources, RRMode id) {
   for (int i = 0; i < resources.nmode; ++i) {
     const XRRModeInfo& mode = resources.modes[i];
@@ -28,28 +30,29 @@ std::optional<double> rateOf(const XRRScreenResources& resources, RRMode id) {
 
 }  // namespace
 
-std::optional<double> refreshRateAt(Display* display, int x, int y) {
+std::vector<Monitor> monitorsOf(Display* display) {
   int eventBase = 0;
   int errorBase = 0;
   if (!XRRQueryExtension(display, &eventBase, &errorBase)) {
-    return std::nullopt;
+    return {};
   }
   // The cached resources: asking for fresh ones makes the server probe its outputs.
   const std::unique_ptr<XRRScreenResources, ResourcesDeleter> resources(
       XRRGetScreenResourcesCurrent(display, DefaultRootWindow(display)));
   if (!resources) {
-    return std::nullopt;
+    return {};
   }
+  std::vector<Monitor> monitors;
   for (int i = 0; i < resources->ncrtc; ++i) {
     const std::unique_ptr<XRRCrtcInfo, CrtcDeleter> crtc(
         XRRGetCrtcInfo(display, resources.get(), resources->crtcs[i]));
-    if (crtc && crtc->mode != None && x >= crtc->x && y >= crtc->y &&
-        x < crtc->x + static_cast<int>(crtc->width) &&
-        y < crtc->y + static_cast<int>(crtc->height)) {
-      return rateOf(*resources, crtc->mode);
+    if (crtc && crtc->mode != None) {
+      monitors.push_back({{crtc->x, crtc->y, static_cast<int>(crtc->width),
+                           static_cast<int>(crtc->height)},
+                          rateOf(*resources, crtc->mode)});
     }
   }
-  return std::nullopt;
+  return monitors;
 }
 
 }  // namespace morvane::platform::x11

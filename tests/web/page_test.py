@@ -461,6 +461,61 @@ class LayoutTest(SessionTest):
                     self.page.wait_for_passes(2)
                     self.expect_pace(k, +1, f'{corner}, k = {k:.0f}')
 
+    def test_the_picture_lies_on_whole_device_pixels_and_its_corner_pixels_take_clicks(self):
+        """Wherever the page's centring and the text below put it, the picture's box lies on
+        whole device pixels and its canvas has as many pixels as the device shows it with; at
+        one device pixel a CSS pixel, a click on each of its corner pixels is a click."""
+        self.addCleanup(self.page.reset_screen)
+        # In 1100 x 904 the text below the picture is 67.5 pixels tall, which would put the
+        # picture's top at 43.25.
+        for width, height, ratio in ((1100, 904, 1), (1366, 768, 1), (1100, 904, 2),
+                                     (1000, 700, 1.5)):
+            with self.subTest(viewport=f'{width}x{height}', ratio=ratio):
+                self.page.emulate_screen(width, height, ratio)
+                self.page.open()
+                *box, backing, dpr = self.page.script(
+                    'const c = document.getElementById("picture");'
+                    'const b = c.getBoundingClientRect();'
+                    'return [b.left, b.top, b.right, b.bottom, [c.width, c.height],'
+                    ' devicePixelRatio]')
+                self.assertEqual(dpr, ratio)
+                device = [edge * ratio for edge in box]
+                for edge in device:
+                    self.assertAlmostEqual(edge, round(edge), delta=0.02, msg=f'box {box}')
+                left, top, right, bottom = (round(edge) for edge in device)
+                self.assertEqual(backing, [right - left, bottom - top], f'box {box}')
+                if ratio == 1:
+                    self.expect_clicks_on_the_corners(left, top, right - 1, bottom - 1)
+
+    def expect_clicks_on_the_corners(self, left, top, right, bottom):
+        """Clicks on the corner pixels in turn, each from a stop: one that is a click switches
+        to scrubbing or back, which tells whether a sideways move of one pixel then steps."""
+        frame = self.stop_at_fastest_pace()
+        scrubbing = False
+        for corner, beside in (((left, top), (left + 1, top)), ((right, top), (right - 1, top)),
+                               ((left, bottom), (left + 1, bottom)),
+                               ((right, bottom), (right - 1, bottom))):
+            # Sideways or down, a move steps forward while scrubbing.
+            for what, pointer, events, steps in (
+                    (f'the move to {corner}', self.page.mouse().move_to(*corner), 1, scrubbing),
+                    (f'the click at {corner}', self.page.mouse().down().up(), 2, False),
+                    (f'the move beside {corner}', self.page.mouse().move_to(*beside), 1,
+                     not scrubbing)):
+                expected = [forward(frame)] if steps else []
+                self.assertEqual(self.frames_drawn_after(pointer, events), expected, what)
+                frame = forward(frame) if steps else frame
+            scrubbing = not scrubbing
+
+    def frames_drawn_after(self, pointer, events):
+        """Sends `pointer`'s actions, which make `events` pointer events; the frames drawn
+        after the event pass that took the first, once the program has settled."""
+        before = len(self.page.pointer_arrived())
+        pointer.perform()
+        self.page.wait_for(lambda: len(self.page.pointer_arrived()) >= before + events,
+                           f'{events} pointer events')
+        self.page.settle()
+        return self.page.frames_drawn(self.page.pointer_arrived()[before][1])
+
 
 if __name__ == '__main__':
     unittest.main()

@@ -29,8 +29,7 @@ CAPTION = 'Morvane                Use: SpaceBar + - / * mouse , .      ESC to Qu
 # - each drawing on a canvas, in drawing order, with its time from navigation start, the time of
 #   the display frame it was drawn in, the count of the program's event passes then (the input a
 #   pass takes acts on the drawings of later counts only) and a digest of the watched rows of the
-#   canvas's pixels; or, on a canvas scaled to the device's pixels or to a small viewport, where
-#   no pixel is the frame's own, the name of the picture the program drew;
+#   canvas's pixels;
 # - the time of every display frame the browser gives the page;
 # - each of the page's timers, with when it was due and when it fired: a timer that fires late
 #   holds the page up, however right the page;
@@ -42,7 +41,6 @@ CAPTION = 'Morvane                Use: SpaceBar + - / * mouse , .      ESC to Qu
 WATCH_SCRIPT = r"""
 (() => {
   const rows = %s;
-  const pictureWidth = %d;
   const drawings = [];
   const frames = [];
   const timers = [];
@@ -89,10 +87,6 @@ WATCH_SCRIPT = r"""
     const drawing = {time: performance.now(), frame: frameTime, passes: passes(), digest: null};
     drawings.push(drawing);
     const width = this.canvas.width;
-    if (width !== pictureWidth) {
-      drawing.digest = `picture:${globalThis.morvane.picture}`;
-      return;
-    }
     if (strip === null) {
       // Not an OffscreenCanvas: WebKitGTK copies a canvas into one a hundred times slower.
       const canvas = document.createElement('canvas');
@@ -116,7 +110,7 @@ WATCH_SCRIPT = r"""
   });
   globalThis.testWatch = {drawings, frames, timers, keys, pointer, clicks, violations};
 })();
-""" % (list(WATCH_ROWS), CANVAS_WIDTH)
+""" % list(WATCH_ROWS)
 # The tests' account of the page (window.morvane); the browser bench runs it ahead of the page
 # too.
 OBSERVER_SCRIPT = pathlib.Path(__file__).with_name('page_observer.js').read_text()
@@ -149,13 +143,6 @@ def frame_digests():
             digests[hashlib.sha256(rows).hexdigest()] = i
     assert len(digests) == FRAME_COUNT, 'the watched rows do not tell every frame apart'
     return digests
-
-
-def frame_of(digest):
-    """The frame a drawing's digest stands for; None for a picture of none."""
-    if digest.startswith('picture:frame'):
-        return int(digest.removeprefix('picture:frame'))
-    return frame_digests().get(digest)
 
 
 # A drawing on the canvas: when (ms from navigation start), in the display frame of which time,
@@ -354,7 +341,7 @@ class PageSession:
                                    ' [d.time, d.frame, d.passes, d.digest])')
             return (drawings,) if all(drawing[3] for drawing in drawings) else None
         (drawings,) = self.wait_for(digested, 'the digests of the drawings')
-        return [Drawing(time_ms, frame_ms, passes, frame_of(digest))
+        return [Drawing(time_ms, frame_ms, passes, frame_digests().get(digest))
                 for time_ms, frame_ms, passes, digest in drawings]
 
     def frames_drawn(self, after_pass=-1):

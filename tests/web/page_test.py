@@ -436,8 +436,8 @@ class LayoutTest(SessionTest):
     def test_the_picture_fits_and_its_corners_give_the_fastest_and_slowest_pace(self):
         self.addCleanup(self.page.reset_screen)
         for width, height, ratio, touch in ((390, 844, 3, True), (1366, 768, 1, False),
-                                            (2560, 1440, 1, False)):
-            with self.subTest(viewport=f'{width}x{height}'):
+                                            (1366, 768, 2, False), (2560, 1440, 1, False)):
+            with self.subTest(viewport=f'{width}x{height}', ratio=ratio):
                 # Checked at the size the browser gives where it cannot give the one asked for.
                 width, height = self.page.emulate_screen(width, height, ratio, touch)
                 self.page.open()
@@ -463,8 +463,7 @@ class LayoutTest(SessionTest):
 
     def test_the_picture_lies_on_whole_device_pixels_and_its_corner_pixels_take_clicks(self):
         """Wherever the page's centring and the text below put it, the picture's box lies on
-        whole device pixels and its canvas has as many pixels as the device shows it with; at
-        one device pixel a CSS pixel, a click on each of its corner pixels is a click."""
+        whole device pixels, and a click on each of its corners is a click."""
         self.addCleanup(self.page.reset_screen)
         # In 1100 x 904 the text below the picture is 67.5 pixels tall, which would put the
         # picture's top at 43.25.
@@ -473,24 +472,26 @@ class LayoutTest(SessionTest):
             with self.subTest(viewport=f'{width}x{height}', ratio=ratio):
                 self.page.emulate_screen(width, height, ratio)
                 self.page.open()
-                *box, backing, dpr = self.page.script(
-                    'const c = document.getElementById("picture");'
-                    'const b = c.getBoundingClientRect();'
-                    'return [b.left, b.top, b.right, b.bottom, [c.width, c.height],'
-                    ' devicePixelRatio]')
+                *box, dpr = self.page.script(
+                    'const b = document.getElementById("picture").getBoundingClientRect();'
+                    'return [b.left, b.top, b.right, b.bottom, devicePixelRatio]')
                 self.assertEqual(dpr, ratio)
-                device = [edge * ratio for edge in box]
-                for edge in device:
-                    self.assertAlmostEqual(edge, round(edge), delta=0.02, msg=f'box {box}')
-                left, top, right, bottom = (round(edge) for edge in device)
-                self.assertEqual(backing, [right - left, bottom - top], f'box {box}')
-                if ratio == 1:
-                    self.expect_clicks_on_the_corners(left, top, right - 1, bottom - 1)
+                for edge in box:
+                    self.assertAlmostEqual(edge * ratio, round(edge * ratio), delta=0.02,
+                                           msg=f'box {box}')
+                # The CSS pixels at the corners, which at one device pixel a CSS pixel are the
+                # corner pixels themselves.
+                left, top, right, bottom = (math.ceil(edge - 0.01) for edge in box)
+                self.expect_clicks_on_the_corners(left, top, right - 1, bottom - 1)
 
     def expect_clicks_on_the_corners(self, left, top, right, bottom):
         """Clicks on the corner pixels in turn, each from a stop: one that is a click switches
         to scrubbing or back, which tells whether a sideways move of one pixel then steps."""
         frame = self.stop_at_fastest_pace()
+        # Away from the top-left corner first: a browser may send no move to where the pointer
+        # is.
+        self.assertEqual(self.frames_drawn_after(
+            self.page.mouse().move_to(*self.page.viewport_point(500, 300)), 1), [])
         scrubbing = False
         for corner, beside in (((left, top), (left + 1, top)), ((right, top), (right - 1, top)),
                                ((left, bottom), (left + 1, bottom)),

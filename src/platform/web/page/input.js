@@ -2,7 +2,6 @@
 // anywhere on the page, the pointer over the picture, and the buttons that
 // type where there is no keyboard.
 import {inputFields, kInput} from './config.js';
-import {pictureArea} from './picture_canvas.js';
 import {onStop, status} from './state.js';
 
 const canvas = document.getElementById('picture');
@@ -71,13 +70,13 @@ function characterOf(event) {
 function picturePoint(event) {
   const box = canvas.getBoundingClientRect();
   return [
-    Math.floor((event.clientX - box.left) * pictureArea.width / box.width),
-    Math.floor((event.clientY - box.top) * pictureArea.height / box.height),
+    Math.floor((event.clientX - box.left) * canvas.width / box.width),
+    Math.floor((event.clientY - box.top) * canvas.height / box.height),
   ];
 }
 
 function onPicture([x, y]) {
-  return x >= 0 && y >= 0 && x < pictureArea.width && y < pictureArea.height;
+  return x >= 0 && y >= 0 && x < canvas.width && y < canvas.height;
 }
 
 let pressedOnPicture = false;

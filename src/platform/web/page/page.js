@@ -5,6 +5,7 @@ import {files, pageScript, pictureSizes} from './config.js';
 import {measureRefresh} from './display.js';
 import {failWith} from './state.js';
 import {decoded, fetchPictures, takeFirstPicture} from './pictures.js';
+import './picture_box.js';
 import {loadProgram} from './program.js';
 import {kSay} from './sentences.js';
 import './window_side.js';

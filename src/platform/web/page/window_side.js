@@ -8,18 +8,20 @@ import {browserTurn, measureRefresh, nextFrame, refreshRate} from './display.js'
 import {inputComes, listen, pendingInputs, takeInput} from './input.js';
 import {end, failWith, failureSentence, orFailure, status} from './state.js';
 import {arrivals, decoded} from './pictures.js';
-import {draw, openPictureArea} from './picture_canvas.js';
 import {kSay} from './sentences.js';
 
+const canvas = document.getElementById('picture');
 const firstPicture = document.getElementById('first-picture');
 const loading = document.getElementById('loading');
+const context = canvas.getContext('2d', {alpha: false});
 
 globalThis.morvanePage = {
   open(caption, width, height) {
     // document.title collapses runs of spaces: the caption's runs become
     // no-break spaces.
     document.title = caption.replace(/ {2,}/g, (run) => '\u00a0'.repeat(run.length));
-    openPictureArea(width, height);
+    canvas.width = width;
+    canvas.height = height;
     if (failureSentence() === null) {
       listen();
       status.state = 'running';
@@ -58,7 +60,7 @@ globalThis.morvanePage = {
       }
     }
     if (status.picture !== name) {
-      draw(picture);
+      context.drawImage(picture, 0, 0);
       if (status.picture === null) {
         loading.hidden = true;
         firstPicture.remove();

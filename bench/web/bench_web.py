@@ -51,6 +51,13 @@ SHOWN_AGAIN_WATCH_MS = 1000
 # Display frames whose intervals give the display's refresh.
 REFRESH_SAMPLES = 30
 PACE_ROUNDS = 3
+# Device pixels a CSS pixel the page is measured at: a plain screen's and a dense one's, whose
+# figures the targets hold to the plain one's.
+DISPLAY_SCALES = (1, 2)
+SCALE_ROUNDS = 3
+SCALE_FIRST_PICTURE_TARGET = 1.1
+SCALE_CPU_TARGET = 1.5
+SCALE_MEMORY_TARGET = 2.0
 
 START_UP_K = 1_000_000
 # The paces whose processor use is measured, in this order on one visit: the start-up pace
@@ -112,101 +119,51 @@ class ChromiumSession(ChromiumBrowser):
         """Shows the hidden page again, in a window of the size it had."""
         self.driver.set_window_rect(width=WINDOW_SIZE[0], height=WINDOW_SIZE[1])
 
-    def cpu_ticks(self):
-        """Clock ticks of user and system time of the whole browser: every process below
-        chromedriver (the browser, its zygotes, renderers and utility processes), plus
-        what finished children left to their parents. chromedriver itself is not counted."""
+    def _process_stats(self, read):
+        """`read`(pid) for every process below chromedriver (the browser, its zygotes,
+        renderers and utility processes), chromedriver itself not counted; processes that end
+        while being read are left out."""
         root = self.driver.service.process.pid
         children = {}
-        stats = {}
         for entry in os.listdir("/proc"):
             if not entry.isdigit():
                 continue
             try:
                 with open(f"/proc/{entry}/stat") as stat:
-                    fields = stat.read().rsplit(")", 1)[1].split()
+                    parent = int(stat.read().rsplit(")", 1)[1].split()[1])
             except OSError:
                 continue  # ended while being read
-            pid = int(entry)
-            children.setdefault(int(fields[1]), []).append(pid)
-            # Fields 14 to 17 of stat: utime, stime, cutime, cstime.
-            stats[pid] = sum(int(value) for value in fields[11:15])
-        total = 0
+            children.setdefault(parent, []).append(int(entry))
+        values = []
         pending = list(children.get(root, []))
         while pending:
             pid = pending.pop()
-            total += stats.get(pid, 0)
+            try:
+                values.append(read(pid))
+            except OSError:
+                pass
             pending.extend(children.get(pid, []))
-        return total
+        return values
 
+    def cpu_ticks(self):
+        """Clock ticks of user and system time of the whole browser, plus what finished
+        children left to their parents."""
+        def ticks(pid):
+            with open(f"/proc/{pid}/stat") as stat:
+                fields = stat.read().rsplit(")", 1)[1].split()
+            # Fields 14 to 17 of stat: utime, stime, cutime, cstime.
+            return sum(int(value) for value in fields[11:15])
+        return sum(self._process_stats(ticks))
 
-def log(text):
-    print(f"bench-web: {text}", file=sys.stderr, flush=True)
-
-
-def expected_period_ms(k, refresh_ms):
-    """Each pass draws its picture in a display frame of its own, so it takes its pause or a
-    display refresh, whichever is longer."""
-    return max(pause_ms(k), refresh_ms)
-
-
-def pace_k(corner):
-    return START_UP_K if corner is None else int(pause_counts(*corner))
-
-
-def summary(values):
-    return statistics.median(values), min(values), max(values)
-
-
-def references(session, floor_url):
-    """The rows of each frame that picture_watch.js reads, copied the way it copies them."""
-    session.open(floor_url)
-    rows = session.driver.execute_async_script(
-        """
-        const [rows, done] = arguments;
-        (async () => {
-          const canvas = document.createElement('canvas');
-          canvas.width = 1018;
-          canvas.height = 736;
-          const picture = canvas.getContext('2d', {alpha: false});
-          const scratch = new OffscreenCanvas(1018, rows.length).getContext('2d');
-          scratch.imageSmoothingEnabled = false;
-          const out = [];
-          for (let i = 0; i < 24; i++) {
-            const name = 'frame' + String(i).padStart(2, '0') + '.jpg';
-            picture.drawImage(await createImageBitmap(await (await fetch(name)).blob()), 0, 0);
-            rows.forEach((y, row) => scratch.drawImage(canvas, 0, y, 1018, 1, 0, row, 1018, 1));
-            const rgba = scratch.getImageData(0, 0, 1018, rows.length).data;
-            let rgb = '';
-            for (let p = 0; p < rgba.length; p += 4) {
-              rgb += String.fromCharCode(rgba[p], rgba[p + 1], rgba[p + 2]);
-            }
-            out.push(btoa(rgb));
-          }
-          done(out);
-        })().catch((error) => done(String(error)));
-        """,
-        list(WATCH_ROWS),
-    )
-    if not isinstance(rows, list):
-        raise RuntimeError(f"cannot read the frames: {rows}")
-    return rows
-
-
-def watch_script(mode, frame_references):
-    setup = {"mode": mode, "rows": list(WATCH_ROWS), "references": frame_references}
-    return (OBSERVER_SCRIPT + f"window.__pictureWatchSetup = {json.dumps(setup)};\n"
-            + (HERE / "picture_watch.js").read_text())
-
-
-def wait_for(session, script, timeout_s, what):
-    deadline = time.monotonic() + timeout_s
-    while time.monotonic() < deadline:
-        value = session.script(script)
-        if value is not None and value is not False:
-            return value
-        time.sleep(0.05)
-    raise RuntimeError(f"timed out waiting for {what}")
+    def peak_memory_mib(self):
+        """The peak resident memory of each browser process, added up (MiB)."""
+        def peak(pid):
+            with open(f"/proc/{pid}/status") as status:
+                for line in status:
+                    if line.startswith("VmHWM:"):
+                        return int(line.split()[1]) / 1024
+            return 0
+        return sum(self._process_stats(peak))
 
 
 def measure_first_picture(frame_references, subjects):
@@ -439,6 +396,50 @@ def measure_cpu(subjects):
     return percent, resumptions
 
 
+# Put into the program's page before its own scripts: when the program first draws on its
+# canvas (ms from navigation start).
+FIRST_DRAWING_WATCH = """
+(() => {
+  const drawImage = CanvasRenderingContext2D.prototype.drawImage;
+  CanvasRenderingContext2D.prototype.drawImage = function (...args) {
+    drawImage.apply(this, args);
+    if (this.canvas.id === 'picture' && window.__firstDrawing === undefined) {
+      window.__firstDrawing = performance.now();
+    }
+  };
+})();
+"""
+
+
+def measure_display_scales(program_url):
+    """Per display scale of DISPLAY_SCALES (device pixels a CSS pixel, as a dense screen has
+    them), over SCALE_ROUNDS visits each in a browser of its own: the program's first drawing
+    (ms from navigation start), the % of a core the whole browser uses at each pace of
+    CPU_PACES, and the peak memory of its processes added up (MiB) once it has run at them
+    all. Rounds alternate which scale goes first."""
+    first = {scale: [] for scale in DISPLAY_SCALES}
+    percent = {(scale, pace): [] for scale in DISPLAY_SCALES for pace in CPU_PACES}
+    memory = {scale: [] for scale in DISPLAY_SCALES}
+    for round_index in range(SCALE_ROUNDS):
+        order = DISPLAY_SCALES if round_index % 2 == 0 else DISPLAY_SCALES[::-1]
+        for scale in order:
+            session = ChromiumSession(OBSERVER_SCRIPT + FIRST_DRAWING_WATCH)
+            try:
+                session.set_viewport(*WINDOW_SIZE, scale, False)
+                session.open(program_url)
+                first[scale].append(wait_for(session, "return window.__firstDrawing ?? null", 60,
+                                             "the first drawing"))
+                time.sleep(CPU_WARM_UP_S)
+                for pace, corner in CPU_PACES.items():
+                    if corner is not None:
+                        set_pace(session, corner)
+                    percent[(scale, pace)].append(cpu_percent(session, CPU_SECONDS))
+                memory[scale].append(session.peak_memory_mib())
+            finally:
+                session.close()
+    return first, percent, memory
+
+
 def period_from(changes, since):
     """Mean pass period (ms) over the frame changes logged from page time `since` on: the time
     from the first change to the last over the page's own count of passes between them."""
@@ -529,7 +530,7 @@ def verdict(met):
 
 
 def table(framed, floor_painted, answered, cpu, resumptions, periods, refreshes,
-          engine_periods_by_engine, size_rows):
+          engine_periods_by_engine, scales, size_rows):
     lines = ["| Measure | Subject | Median | Min–max | Target |",
              "| --- | --- | ---: | ---: | --- |"]
     verdicts, checks = [], []
@@ -635,6 +636,34 @@ def table(framed, floor_painted, answered, cpu, resumptions, periods, refreshes,
             row(f"Pass period, k = {k} (ms)", f"{version}, tests' browser", values,
                 f"expected {expected:.3f} ms, off by {off:+.2f} %: {verdict(met)}", 3)
 
+    first, scale_cpu, memory = scales
+    plain, dense = DISPLAY_SCALES
+
+    def to_plain(values, plain_values, limit, what):
+        ratio = statistics.median(ratio_per_round(values, plain_values))
+        met = ratio <= limit
+        verdicts.append(f"{what} at {dense} device pixels a CSS pixel {ratio:.2f}× the figure at"
+                        f" {plain}, target ≤ {limit}×: {verdict(met)}")
+        return f"≤ {limit}× at {plain} ({ratio:.2f}×): {verdict(met)}"
+
+    for scale in DISPLAY_SCALES:
+        target = "" if scale == plain else to_plain(first[scale], first[plain],
+                                                    SCALE_FIRST_PICTURE_TARGET, "first drawing")
+        row(f"First drawing at {scale} device pixels a CSS pixel (ms)", "program (compressed)",
+            first[scale], target)
+    for pace in CPU_PACES:
+        for scale in DISPLAY_SCALES:
+            target = "" if scale == plain else to_plain(
+                scale_cpu[(scale, pace)], scale_cpu[(plain, pace)], SCALE_CPU_TARGET,
+                f"CPU at the {pace.split(' (')[0]}")
+            row(f"CPU at {scale} device pixels a CSS pixel (% of a core)",
+                f"program shown, {pace}", scale_cpu[(scale, pace)], target, 2)
+    for scale in DISPLAY_SCALES:
+        target = "" if scale == plain else to_plain(memory[scale], memory[plain],
+                                                    SCALE_MEMORY_TARGET, "peak memory")
+        row(f"Peak memory at {scale} device pixels a CSS pixel, all browser processes (MiB)",
+            "program, after every pace", memory[scale], target)
+
     lines += ["", "| File in build-web/ | Bytes | On the wire, Brotli (bytes) |", "| --- | ---: | ---: |"]
     for name, raw, packed in size_rows:
         lines.append(f"| {name} | {raw:,} | {packed:,} |")
@@ -697,12 +726,15 @@ def main():
             " the tests' session (about seven minutes)")
         engine_periods = engine_pace.measure(build_web, frames, PACE_ROUNDS)
         log(f"pass periods by engine: {engine_periods}")
+        log(f"display scales {DISPLAY_SCALES}, {SCALE_ROUNDS} rounds (about four minutes)")
+        scales = measure_display_scales(program_server.url)
+        log(f"first drawing, CPU and peak memory by scale: {scales}")
     finally:
         program_server.close()
         uncompressed_server.close()
         floor_server.close()
     text, verdicts, checks = table(framed, floor_painted, answered, cpu, resumptions, periods,
-                                   refreshes, engine_periods, sizes(build_web))
+                                   refreshes, engine_periods, scales, sizes(build_web))
     section_file.write_text("\n".join([
         SECTION_HEADING, "", machine_line(browser_version, load_at_start), "", text, "",
         "How each figure is measured and how to read it:"

@@ -166,6 +166,75 @@ class ChromiumSession(ChromiumBrowser):
         return sum(self._process_stats(peak))
 
 
+def log(text):
+    print(f"bench-web: {text}", file=sys.stderr, flush=True)
+
+
+def expected_period_ms(k, refresh_ms):
+    """Each pass draws its picture in a display frame of its own, so it takes its pause or a
+    display refresh, whichever is longer."""
+    return max(pause_ms(k), refresh_ms)
+
+
+def pace_k(corner):
+    return START_UP_K if corner is None else int(pause_counts(*corner))
+
+
+def summary(values):
+    return statistics.median(values), min(values), max(values)
+
+
+def references(session, floor_url):
+    """The rows of each frame that picture_watch.js reads, copied the way it copies them."""
+    session.open(floor_url)
+    rows = session.driver.execute_async_script(
+        """
+        const [rows, done] = arguments;
+        (async () => {
+          const canvas = document.createElement('canvas');
+          canvas.width = 1018;
+          canvas.height = 736;
+          const picture = canvas.getContext('2d', {alpha: false});
+          const scratch = new OffscreenCanvas(1018, rows.length).getContext('2d');
+          scratch.imageSmoothingEnabled = false;
+          const out = [];
+          for (let i = 0; i < 24; i++) {
+            const name = 'frame' + String(i).padStart(2, '0') + '.jpg';
+            picture.drawImage(await createImageBitmap(await (await fetch(name)).blob()), 0, 0);
+            rows.forEach((y, row) => scratch.drawImage(canvas, 0, y, 1018, 1, 0, row, 1018, 1));
+            const rgba = scratch.getImageData(0, 0, 1018, rows.length).data;
+            let rgb = '';
+            for (let p = 0; p < rgba.length; p += 4) {
+              rgb += String.fromCharCode(rgba[p], rgba[p + 1], rgba[p + 2]);
+            }
+            out.push(btoa(rgb));
+          }
+          done(out);
+        })().catch((error) => done(String(error)));
+        """,
+        list(WATCH_ROWS),
+    )
+    if not isinstance(rows, list):
+        raise RuntimeError(f"cannot read the frames: {rows}")
+    return rows
+
+
+def watch_script(mode, frame_references):
+    setup = {"mode": mode, "rows": list(WATCH_ROWS), "references": frame_references}
+    return (OBSERVER_SCRIPT + f"window.__pictureWatchSetup = {json.dumps(setup)};\n"
+            + (HERE / "picture_watch.js").read_text())
+
+
+def wait_for(session, script, timeout_s, what):
+    deadline = time.monotonic() + timeout_s
+    while time.monotonic() < deadline:
+        value = session.script(script)
+        if value is not None and value is not False:
+            return value
+        time.sleep(0.05)
+    raise RuntimeError(f"timed out waiting for {what}")
+
+
 def measure_first_picture(frame_references, subjects):
     """Per link and page, the start of the first display frame that holds the picture; and for
     the floor page, the browser's own first contentful paint, which is its picture's on screen.
@@ -416,19 +485,23 @@ def measure_display_scales(program_url):
     them), over SCALE_ROUNDS visits each in a browser of its own: the program's first drawing
     (ms from navigation start), the % of a core the whole browser uses at each pace of
     CPU_PACES, and the peak memory of its processes added up (MiB) once it has run at them
-    all. Rounds alternate which scale goes first."""
+    all. Rounds alternate which scale goes first; the first warms up and is not kept."""
     first = {scale: [] for scale in DISPLAY_SCALES}
     percent = {(scale, pace): [] for scale in DISPLAY_SCALES for pace in CPU_PACES}
     memory = {scale: [] for scale in DISPLAY_SCALES}
-    for round_index in range(SCALE_ROUNDS):
+    for round_index in range(SCALE_ROUNDS + 1):
         order = DISPLAY_SCALES if round_index % 2 == 0 else DISPLAY_SCALES[::-1]
+        kept = round_index > 0
         for scale in order:
             session = ChromiumSession(OBSERVER_SCRIPT + FIRST_DRAWING_WATCH)
             try:
                 session.set_viewport(*WINDOW_SIZE, scale, False)
                 session.open(program_url)
-                first[scale].append(wait_for(session, "return window.__firstDrawing ?? null", 60,
-                                             "the first drawing"))
+                drawn = wait_for(session, "return window.__firstDrawing ?? null", 60,
+                                 "the first drawing")
+                if not kept:
+                    continue
+                first[scale].append(drawn)
                 time.sleep(CPU_WARM_UP_S)
                 for pace, corner in CPU_PACES.items():
                     if corner is not None:

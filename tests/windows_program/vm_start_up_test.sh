@@ -13,6 +13,8 @@ set -euo pipefail
 script=$1 keep=$2
 tree=$(mktemp -d /tmp/morvane-vm-start-up.XXXXXX)
 trap 'rm -rf "$tree"' EXIT
+# Open to apt's own user, which downloads the kernel into it when none is kept.
+chmod 755 "$tree"
 
 # Laid out as a clone with its build tree.
 mkdir -p "$tree/tests/windows_program" "$tree/build/tests/windows_program/helpers-i686" \

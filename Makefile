@@ -20,7 +20,7 @@ ifndef SOURCE_DATE_EPOCH
 endif
 export SOURCE_DATE_EPOCH
 
-.PHONY: run build test windows web run-web package check-reproducible bench bench-windows bench-web \
+.PHONY: run build check test windows web run-web package check-reproducible bench bench-windows bench-web \
   frames icons fuzz soak stress format clean
 
 run: build
@@ -30,6 +30,16 @@ build:
 	tools/install-deps.sh build
 	cmake -S . -B build -DMORVANE_BUILD_TESTS=OFF
 	cmake --build build -j $(JOBS)
+
+# The fast loop while changing the code: only the tests labelled fast (the unit tests, the scripted
+# window's and the frame set's), with only what they need built; seconds, where make test takes
+# more than twenty minutes.
+FAST_TESTS := morvane_unit_tests input_space_tests frame_set_tests
+check:
+	tools/install-deps.sh build test
+	cmake -S . -B build $(CMAKE_TEST_FLAGS)
+	cmake --build build -j $(JOBS) --target $(FAST_TESTS)
+	ctest --test-dir build --output-on-failure -j $(JOBS) -L fast
 
 # Every test twice: a warnings-as-errors build, then the same under
 # AddressSanitizer and UndefinedBehaviorSanitizer. The Windows programs and the

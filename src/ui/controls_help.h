@@ -8,10 +8,13 @@
 
 namespace morvane::ui {
 
-// What the keys and the pointer do, in the words that --help, the manual page
-// and the web page give them. The build reads this file into the last two
-// (controls_help.cmake), so that the three cannot tell different stories.
-// Each entry is one line of --help, short enough to fit beside its name.
+// What the keys and the pointer do, in the words that --help and the web page
+// give them, and the manual page's KEYS section. The build reads this file into
+// the last two (controls_help.cmake), so that they cannot tell different
+// stories. The manual's POINTER section and the README say more, in prose of
+// their own; tests/docs/controls_words_test.cmake holds the README's key table
+// and the manual's to these words. Each entry is one line of --help, short
+// enough to fit beside its name.
 
 struct KeyHelp {
   // The characters of the keys that give the command, the main one first.
@@ -34,7 +37,7 @@ struct PointerHelp {
 
 inline constexpr std::array kPointerHelp{
     PointerHelp{"its place", "sets the pace, faster towards the top-left corner"},
-    PointerHelp{"a click", "switches to scrubbing: down steps forward, up steps back"},
+    PointerHelp{"a click", "switches to scrubbing: up steps back, other moves forward"},
     PointerHelp{"a second click", "resumes the run"},
     PointerHelp{"a double-click", "quits"},
 };

@@ -35,7 +35,8 @@ Viewer::Viewer(const ViewerSetup& setup) : Viewer(setup, {}, {}) {}
 
 Viewer::Viewer(const ViewerSetup& setup, const std::vector<std::string>& launcher,
                const std::vector<std::string>& arguments)
-    : xvfb_(std::make_unique<XvfbServer>(setup.server)),
+    : WatchedWindow(250ms),
+      xvfb_(std::make_unique<XvfbServer>(setup.server)),
       display_(std::make_unique<X11Display>(xvfb_->display())) {
   if (setup.overTcp) {
     tcp_ = std::make_unique<LoopbackTcpDisplay>(xvfb_->display());
@@ -50,7 +51,7 @@ Viewer::Viewer(const ViewerSetup& setup, const std::vector<std::string>& launche
                              program_->capturedStderr());
   }
   window_ = *found;
-  watch_ = std::make_unique<FrameWatch>(*display_, window_, frames(), kExactMatch);
+  watch(std::make_unique<FrameWatch>(*display_, window_, frames(), kExactMatch));
 }
 
 void Viewer::typeKey(KeySymbol keysym) {
@@ -62,16 +63,7 @@ void Viewer::click() {
 }
 
 void Viewer::pressCloseButton() {
-  Display* native = display_->native();
-  XEvent event{};
-  event.xclient.type = ClientMessage;
-  event.xclient.window = window_;
-  event.xclient.message_type = XInternAtom(native, "WM_PROTOCOLS", False);
-  event.xclient.format = 32;
-  event.xclient.data.l[0] = static_cast<long>(XInternAtom(native, "WM_DELETE_WINDOW", False));
-  event.xclient.data.l[1] = CurrentTime;
-  XSendEvent(native, window_, False, NoEventMask, &event);
-  display_->sync();
+  display_->pressCloseButton(window_);
 }
 
 std::optional<ExitStatus> Viewer::waitForExit(std::chrono::milliseconds timeout) {

@@ -8,15 +8,12 @@
 
 #include "support/child_process.h"
 #include "support/frame_matcher.h"
-#include "support/frame_watch.h"
 #include "support/loopback_tcp_display.h"
+#include "support/watched_window.h"
 #include "support/x11_display.h"
 #include "support/xvfb_server.h"
 
 namespace morvane::testing {
-
-inline constexpr const char* kCaption =
-    "Morvane                Use: SpaceBar + - / * mouse , .      ESC to Quit";
 
 // Grabs compare exactly: the X server is 24-bit TrueColor and decodes nothing.
 inline constexpr double kExactMatch = 0.01;
@@ -30,8 +27,8 @@ struct ViewerSetup {
 };
 
 // The real program in its own Xvfb, with its window found and its pixels read
-// as frame numbers. Input goes through XTest, as a person's would.
-class Viewer {
+// as frame numbers, compared exactly. Input goes through XTest, as a person's would.
+class Viewer : public WatchedWindow {
  public:
   // `launcher` runs the program under another command (strace), if given;
   // `arguments` follow the program's name.
@@ -44,25 +41,12 @@ class Viewer {
   // Closes the test's own connection to the server, for tests that stop the
   // server: Xlib ends any process whose connection breaks.
   void disconnect() {
-    watch_.reset();
+    stopWatching();
     display_.reset();
   }
   WindowId window() const { return window_; }
   ChildProcess& program() { return *program_; }
 
-  // The frame on screen now; fails the test unless the window shows one of
-  // the frames exactly.
-  int frameShown() { return watch_->frameShown(); }
-  std::optional<int> waitForFrameOtherThan(int frame, std::chrono::milliseconds timeout) {
-    return watch_->waitForFrameOtherThan(frame, timeout);
-  }
-  std::optional<FrameChange> waitForChange(std::chrono::milliseconds timeout) {
-    return watch_->waitForChange(timeout);
-  }
-  int settledFrame(std::chrono::milliseconds quiet = std::chrono::milliseconds(250)) {
-    return watch_->settledFrame(quiet);
-  }
-  void setPaceByPointer(int x, int y) { watch_->setPaceByPointer(x, y); }
   void typeKey(KeySymbol keysym);
   // (x, y) in the window's client area.
   void movePointerTo(int x, int y) { display_->movePointerTo(window_, x, y); }
@@ -82,7 +66,6 @@ class Viewer {
   std::unique_ptr<X11Display> display_;
   std::unique_ptr<ChildProcess> program_;
   WindowId window_ = 0;
-  std::unique_ptr<FrameWatch> watch_;
 };
 
 }  // namespace morvane::testing

@@ -10,7 +10,8 @@ namespace morvane::testing {
 
 using namespace std::chrono_literals;
 
-WaylandViewer::WaylandViewer(bool throughPingProxy) : sway_(std::make_unique<SwaySession>()) {
+WaylandViewer::WaylandViewer(bool throughPingProxy)
+    : WatchedWindow(250ms), sway_(std::make_unique<SwaySession>()) {
   auto environment = sway_->clientEnvironment();
   environment["MORVANE_WINDOW_SYSTEM"] = "";
   if (throughPingProxy) {
@@ -27,14 +28,14 @@ WaylandViewer::WaylandViewer(bool throughPingProxy) : sway_(std::make_unique<Swa
                              program_->capturedStderr());
   }
   window_ = *found;
-  watch_ = std::make_unique<FrameWatch>([this] { return sway_->grab(window_.area); },
-                                        [this](int x, int y) { movePointerTo(x, y); },
-                                        Viewer::frames(), kExactMatch);
+  watch(std::make_unique<FrameWatch>([this] { return sway_->grab(window_.area); },
+                                     [this](int x, int y) { movePointerTo(x, y); },
+                                     Viewer::frames(), kExactMatch));
 }
 
 // The program first: it ends its connection before the proxy stops carrying it.
 WaylandViewer::~WaylandViewer() {
-  watch_.reset();
+  stopWatching();
   program_.reset();
 }
 

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "support/child_process.h"
-#include "support/frame_watch.h"
 #include "support/ping_proxy.h"
 #include "support/sway_session.h"
+#include "support/watched_window.h"
 #include "support/x11_display.h"
 
 namespace morvane::testing {
@@ -16,7 +16,7 @@ namespace morvane::testing {
 // The real program as a Wayland client of its own headless sway, with its window found by its
 // app id and its pixels read as frame numbers. Input goes through the compositor's seat, as a
 // person's would. Offers what Viewer offers on X11, so that one test runs on both.
-class WaylandViewer {
+class WaylandViewer : public WatchedWindow {
  public:
   // With `throughPingProxy`, the program reaches sway through a PingProxy, for tests that ping it.
   explicit WaylandViewer(bool throughPingProxy = false);
@@ -27,17 +27,6 @@ class WaylandViewer {
   const SwayWindow& window() const { return window_; }
   ChildProcess& program() { return *program_; }
 
-  int frameShown() { return watch_->frameShown(); }
-  std::optional<int> waitForFrameOtherThan(int frame, std::chrono::milliseconds timeout) {
-    return watch_->waitForFrameOtherThan(frame, timeout);
-  }
-  std::optional<FrameChange> waitForChange(std::chrono::milliseconds timeout) {
-    return watch_->waitForChange(timeout);
-  }
-  int settledFrame(std::chrono::milliseconds quiet = std::chrono::milliseconds(250)) {
-    return watch_->settledFrame(quiet);
-  }
-  void setPaceByPointer(int x, int y) { watch_->setPaceByPointer(x, y); }
   // Types the key of `keysym` (from <X11/keysym.h>) through wtype, as its keymap has it.
   void typeKey(KeySymbol keysym);
   // (x, y) in the window's client area.
@@ -53,7 +42,6 @@ class WaylandViewer {
   std::unique_ptr<PingProxy> pingProxy_;
   std::unique_ptr<ChildProcess> program_;
   SwayWindow window_;
-  std::unique_ptr<FrameWatch> watch_;
 };
 
 }  // namespace morvane::testing

@@ -31,23 +31,8 @@ TEST(Window, OpensWithTheCaptionAndPlaysFromFrameZeroForward) {
   const FrameMatcher& frames = Viewer::frames();
   ChildProcess program(MORVANE_EXECUTABLE, {}, {{"DISPLAY", xvfb.display()}});
 
-  const auto first = drawings.firstFrame(kCaption, frames, kExactMatch, 20s);
-  ASSERT_TRUE(first.has_value()) << "no frame was ever drawn: " << program.capturedStderr();
-  EXPECT_EQ(first->index, 0);
-
-  const auto window = display.findWindowByTitle(kCaption, 10s);
-  ASSERT_TRUE(window.has_value()) << "no window titled with the caption";
-  EXPECT_EQ(display.clientSize(*window), (WindowSize{1018, 736}));
-
-  // Then each frame for the five seconds of the start-up pace.
-  FrameWatch watch(display, *window, frames, kExactMatch);
-  std::vector<int> seen{first->index};
-  while (seen.size() < 3) {
-    const auto next = watch.waitForFrameOtherThan(seen.back(), 8s);
-    ASSERT_TRUE(next.has_value()) << "the animation does not move";
-    seen.push_back(*next);
-  }
-  EXPECT_EQ(seen, (std::vector<int>{0, 1, 2}));
+  expectOpensAtFrameZeroAndPlaysForward(display, drawings, kCaption, frames, kExactMatch, 20s,
+                                        program);
 }
 
 // What window managers, task bars and launchers read: the desktop entry's
@@ -169,22 +154,7 @@ TYPED_TEST(Window, ClickScrubsWithThePointerAndASecondClickResumesTheRun) {
   viewer.movePointerTo(0, 100);  // stops the run where it is
   int frame = viewer.settledFrame();
 
-  // Down steps forward, sideways too, and up steps back: one frame a move.
-  struct Move {
-    int x;
-    int y;
-    int by;
-  };
-  for (const Move move :
-       {Move{40, 200, +1}, Move{40, 300, +1}, Move{120, 300, +1}, Move{120, 150, -1}}) {
-    viewer.movePointerTo(move.x, move.y);
-    const int expected = forward(frame, (move.by + kFrames) % kFrames);
-    const auto moved = viewer.waitForFrameOtherThan(frame, 5s);
-    ASSERT_TRUE(moved.has_value()) << "a move to " << move.x << ", " << move.y << " did not step";
-    EXPECT_EQ(*moved, expected) << "move to " << move.x << ", " << move.y;
-    EXPECT_EQ(viewer.settledFrame(), expected) << "one move stepped more than once";
-    frame = expected;
-  }
+  ASSERT_NO_FATAL_FAILURE(expectScrubMovesStepOneFrameEach(viewer, frame));
 
   viewer.click();  // speed mode, the forward run again
   // At the scrub pace, which the click keeps, until a move sets the slow pace again.

@@ -1,15 +1,19 @@
 // What the window tests of every program check about the animation they watch. `Viewer` is any
 // test's handle on a running program: frameShown, waitForFrameOtherThan, waitForChange,
-// settledFrame, typeKey.
+// settledFrame, typeKey, movePointerTo.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <optional>
+#include <string>
+#include <vector>
 
+#include "support/child_process.h"
 #include "support/frame_matcher.h"
 #include "support/frame_watch.h"
+#include "support/screen_drawings.h"
 #include "support/x11_display.h"
 
 namespace morvane::testing {
@@ -27,6 +31,37 @@ inline int back(int frame, int by = 1) {
 inline int distance(int from, int to) {
   const int ahead = (to - from + kFrames) % kFrames;
   return ahead > 12 ? ahead - kFrames : ahead;
+}
+
+// Checks a program's window from its first drawing, `drawings` having watched since before
+// `program` started: frame 0 drawn first, within `firstWithin`, in a window titled `caption`
+// whose client area is 1018 x 736, then frames 1 and 2 at the start-up pace. A grab shows a frame
+// when it differs from it by less than `tolerance`.
+inline void expectOpensAtFrameZeroAndPlaysForward(X11Display& display, ScreenDrawings& drawings,
+                                                  const char* caption, const FrameMatcher& frames,
+                                                  double tolerance,
+                                                  std::chrono::milliseconds firstWithin,
+                                                  const ChildProcess& program) {
+  using namespace std::chrono_literals;
+  const auto first = drawings.firstFrame(caption, frames, tolerance, firstWithin);
+  ASSERT_TRUE(first.has_value()) << "no frame was ever drawn: " << program.capturedStderr();
+  EXPECT_EQ(first->index, 0);
+  ::testing::Test::RecordProperty("frame0_mean_difference",
+                                  std::to_string(first->meanAbsoluteDifference));
+
+  const auto window = display.findWindowByTitle(caption, 10s);
+  ASSERT_TRUE(window.has_value()) << "no window titled with the caption";
+  EXPECT_EQ(display.clientSize(*window), (WindowSize{1018, 736}));
+
+  // Then each frame for the five seconds of the start-up pace.
+  FrameWatch watch(display, *window, frames, tolerance);
+  std::vector<int> seen{first->index};
+  while (seen.size() < 3) {
+    const auto next = watch.waitForFrameOtherThan(seen.back(), 8s);
+    ASSERT_TRUE(next.has_value()) << "the animation does not move";
+    seen.push_back(*next);
+  }
+  EXPECT_EQ(seen, (std::vector<int>{0, 1, 2}));
 }
 
 // With the pointer at the slow corner, (1017, 735), each pause is about 12,700 counts of 5 us:
@@ -138,6 +173,27 @@ std::optional<FrameChange> expectFrameUntil(Viewer& viewer, int frame,
         << " ms before the pause could have ended";
   }
   return change;
+}
+
+// In scrub mode, with the animation stopped on `frame` and the pointer at (0, 100): down steps
+// forward, sideways too, and up steps back, one frame a move. `frame` follows the steps.
+template <typename Viewer>
+void expectScrubMovesStepOneFrameEach(Viewer& viewer, int& frame) {
+  struct Move {
+    int x;
+    int y;
+    int by;
+  };
+  for (const Move move :
+       {Move{40, 200, +1}, Move{40, 300, +1}, Move{120, 300, +1}, Move{120, 150, -1}}) {
+    viewer.movePointerTo(move.x, move.y);
+    const int expected = forward(frame, (move.by + kFrames) % kFrames);
+    const auto moved = viewer.waitForFrameOtherThan(frame, std::chrono::seconds(5));
+    ASSERT_TRUE(moved.has_value()) << "a move to " << move.x << ", " << move.y << " did not step";
+    EXPECT_EQ(*moved, expected) << "move to " << move.x << ", " << move.y;
+    EXPECT_EQ(viewer.settledFrame(), expected) << "one move stepped more than once";
+    frame = expected;
+  }
 }
 
 // Presses a step key and checks that the stopped animation moves exactly one frame.

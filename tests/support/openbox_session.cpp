@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "support/time_scale.h"
+
 namespace morvane::testing {
 namespace {
 
@@ -37,7 +39,7 @@ OpenboxSession::OpenboxSession(const std::string& display)
   if (connection == nullptr) {
     throw std::runtime_error("cannot open " + display + " to wait for openbox");
   }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto deadline = std::chrono::steady_clock::now() + scaledTimeout(std::chrono::seconds(10));
   bool ready = managed(connection);
   while (!ready && std::chrono::steady_clock::now() < deadline &&
          !process_->waitForExit(std::chrono::milliseconds(20))) {

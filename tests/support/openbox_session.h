@@ -13,7 +13,7 @@ namespace morvane::testing {
 class OpenboxSession {
  public:
   // Returns once openbox manages the screen of `display`. Throws std::runtime_error (with its
-  // stderr) if it does not within ten seconds.
+  // stderr) if it does not within ten seconds (scaled, time_scale.h).
   explicit OpenboxSession(const std::string& display);
 
   OpenboxSession(const OpenboxSession&) = delete;

@@ -395,22 +395,12 @@ void X11Display::sendAtOnce(Window window, const std::vector<BurstEvent>& events
                            CurrentTime);
       continue;
     }
-    const KeyStroke stroke = strokes.at(event.keysym);
-    if (stroke.shifted) {
-      sendKey(shift, true);
-    }
-    sendKey(stroke.keycode, true);
-    sendKey(stroke.keycode, false);
-    if (stroke.shifted) {
-      sendKey(shift, false);
-    }
+    sendKeyStroke(strokes.at(event.keysym), shift);
   }
   throwOnXError("sending a burst of input");
 }
 
-void X11Display::typeKeysym(KeySym keysym) {
-  const auto stroke = keyStrokeFor(keysym);
-  const KeyCode shift = XKeysymToKeycode(display_, XK_Shift_L);
+void X11Display::sendKeyStroke(const KeyStroke& stroke, unsigned char shift) {
   if (stroke.shifted) {
     sendKey(shift, true);
   }
@@ -419,7 +409,23 @@ void X11Display::typeKeysym(KeySym keysym) {
   if (stroke.shifted) {
     sendKey(shift, false);
   }
+}
+
+void X11Display::typeKeysym(KeySym keysym) {
+  sendKeyStroke(keyStrokeFor(keysym), XKeysymToKeycode(display_, XK_Shift_L));
   throwOnXError("typing a key");
+}
+
+void X11Display::pressCloseButton(WindowId window) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display_, window, False, NoEventMask, &event);
+  throwOnXError("pressing the close button");
 }
 
 }  // namespace morvane::testing

@@ -100,6 +100,8 @@ class X11Display {
   // Presses and releases the key carrying `keysym`, holding Shift when the keysym is on the
   // shifted level. A keysym that no key carries is first bound to a spare keycode, and stays so.
   void typeKeysym(KeySymbol keysym);
+  // What a window manager's close button sends to the window: WM_DELETE_WINDOW.
+  void pressCloseButton(WindowId window);
 
   // Sends the events in order as fast as the server takes them, waiting only at the end until it
   // has processed them all: a flood of input, as no person could make it.
@@ -116,6 +118,8 @@ class X11Display {
   KeyStroke keyStrokeFor(KeySymbol keysym);
   KeyStroke bindToSpareKeycode(KeySymbol keysym);
   void sendKey(unsigned char keycode, bool press);
+  // Presses and releases the stroke's key, within `shift` held when it is shifted.
+  void sendKeyStroke(const KeyStroke& stroke, unsigned char shift);
   std::optional<std::string> titleOf(WindowId window);
   std::optional<WindowId> findWindowByTitleOnce(WindowId parent, std::string_view title);
   // Syncs and throws X11Error if any request since the last check failed.

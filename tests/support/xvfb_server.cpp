@@ -7,7 +7,10 @@
 
 #include <cerrno>
 #include <chrono>
+#include <string>
 #include <system_error>
+
+#include "support/time_scale.h"
 
 namespace morvane::testing {
 
@@ -43,13 +46,15 @@ struct Pipe {
 // accepts connections; end of file means it gave up.
 std::string readDisplayNumber(int fd) {
   std::string text;
-  const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
+  const auto timeout = scaledTimeout(kStartTimeout);
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (text.find('\n') == std::string::npos) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
     pollfd watched{.fd = fd, .events = POLLIN, .revents = 0};
     if (left.count() <= 0 || poll(&watched, 1, static_cast<int>(left.count())) <= 0) {
-      throw XvfbStartError("Xvfb did not report a display within 10 s");
+      throw XvfbStartError("Xvfb did not report a display within " +
+                           std::to_string(timeout.count() / 1000) + " s");
     }
     char buffer[32];
     const ssize_t count = read(fd, buffer, sizeof buffer);

@@ -28,7 +28,7 @@ class XvfbServer {
   static constexpr int kScreenHeight = 1024;
 
   // Returns once the server accepts connections. Throws XvfbStartError (with Xvfb's stderr) if
-  // Xvfb is missing, exits, or does not become ready within ten seconds.
+  // Xvfb is missing, exits, or does not become ready within ten seconds (scaled, time_scale.h).
   explicit XvfbServer(const XvfbOptions& options = {});
   // Stops the server and reaps it.
   ~XvfbServer() = default;

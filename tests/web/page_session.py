@@ -8,6 +8,7 @@ import collections
 import functools
 import hashlib
 import json
+import math
 import os
 import pathlib
 import time
@@ -449,13 +450,22 @@ class PageSession:
         return Pointer(self.browser, 'touch')
 
     def viewport_point(self, x, y):
-        """The viewport's CSS pixel over the middle of picture pixel x, y, wherever the page puts
-        the canvas and whatever size it shows it at; outside the picture for x, y outside it."""
+        """The viewport's CSS pixel that lies over picture pixel x, y, wherever the page puts the
+        canvas and whatever size it shows it at; outside the picture for x, y outside it. Input
+        comes at whole CSS pixels, and the canvas may begin between two (at 91.25 in Firefox,
+        where the middle of its first row, cut down to a whole pixel, lies above it): the first
+        whole one in the picture pixel, or, where that is narrower than a CSS pixel, the one
+        nearest its middle."""
         left, top, width, height = self.script(
             'const box = document.getElementById("picture").getBoundingClientRect();'
             'return [box.left, box.top, box.width, box.height]')
-        return (int(left + (x + 0.5) * width / CANVAS_WIDTH),
-                int(top + (y + 0.5) * height / CANVAS_HEIGHT))
+
+        def within(start, size, pixel, pixels):
+            begins = start + pixel * size / pixels
+            ends = start + (pixel + 1) * size / pixels
+            first = math.ceil(begins)
+            return first if first < ends else round((begins + ends) / 2)
+        return (within(left, width, x, CANVAS_WIDTH), within(top, height, y, CANVAS_HEIGHT))
 
     def middle_of(self, selector):
         """The viewport's CSS pixel in the middle of the element `selector` finds."""

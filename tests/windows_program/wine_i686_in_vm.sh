@@ -10,6 +10,13 @@
 #   PREFIX   the Wine prefix those tests were built to use
 #   HELPERS  the folder of the tests' own 32-bit Windows programs
 #   FILTER   the --gtest_filter of the tests to run there
+#        wine_i686_in_vm.sh start-up WORK PATH...
+#   boots the machine only to check that it sees each PATH, for this script's own test
+#   (vm_start_up_test.sh)
+#
+# MORVANE_TEST_KERNEL_REFUSES_IA32=1 takes the kernel's answer for a refusal of 32-bit code,
+# whatever it is: for this script's own test, and to try the machine by hand on a kernel that
+# runs 32-bit code. CTest's run of the tests never sets it.
 #
 # The machine sees this machine's whole file tree, read-only, at the same paths (9p), under a
 # memory layer that takes its writes; only WORK/xfer is shared both ways. The folders Wine reads
@@ -74,7 +81,11 @@ mkdir -p $r/dev/pts $r/dev/shm
 mount -t devpts -o newinstance,ptmxmode=0666 devpts $r/dev/pts
 mount -t tmpfs -o mode=1777 tmpfs $r/dev/shm
 mount -t tmpfs -o mode=755 tmpfs $r/run
-mount -t tmpfs -o mode=1777 tmpfs $r/tmp
+# The host's /tmp stays in sight, as every folder does, under the memory layer that takes the
+# machine's writes: a build tree may lie in it (a clone made with mktemp). Only the files there
+# that name the host's own servers are taken out of the machine's sight: X displays' locks and
+# sockets, and Wine's servers' folders.
+rm -rf $r/tmp/.X11-unix $r/tmp/.X*-lock $r/tmp/.wine-*
 mount -t 9p -o $o9,cache=none xfer $r$morvane_xfer || echo "[init] no shared folder"
 mount -t ext4 -o ro,noload /dev/vda /mnt/img || echo "[init] no image"
 for d in $(cat /mnt/img/folders); do mount --bind /mnt/img/$d $r/$d; done
@@ -214,19 +225,50 @@ run_in_machine() {
   return $status
 }
 
-if [ "${1:-}" = machine ]; then
+# In the machine, for a start-up check: each PATH that the machine does not see, in
+# XFER/start-up.log; fails if there is one.
+check_in_machine() {
+  local xfer=$1 path status=0
   shift
-  work=$1 tests=$2 prefix=$3 helpers=$4 filter=$5
-  run_in_machine
-  exit
-fi
+  for path in "$@"; do
+    [ -e "$path" ] || {
+      echo "the machine does not see $path"
+      status=1
+    }
+  done >"$xfer/start-up.log"
+  return $status
+}
 
-[ $# -eq 5 ] || fail "usage: wine_i686_in_vm.sh WORK TESTS PREFIX HELPERS FILTER"
-work=$(realpath -m "$1") tests=$(realpath "$2") prefix=$(realpath -m "$3")
-helpers=$(realpath "$4") filter=$5
+case "${1:-}" in
+  machine)
+    shift
+    work=$1 tests=$2 prefix=$3 helpers=$4 filter=$5
+    run_in_machine
+    exit
+    ;;
+  machine-sees)
+    shift
+    check_in_machine "$@"
+    exit
+    ;;
+  start-up)
+    [ $# -ge 3 ] || fail "usage: wine_i686_in_vm.sh start-up WORK PATH..."
+    work=$(realpath -m "$2") prefix=
+    shift 2
+    job=(machine-sees "$work/xfer" "$@")
+    ;;
+  *)
+    [ $# -eq 5 ] || fail "usage: wine_i686_in_vm.sh WORK TESTS PREFIX HELPERS FILTER"
+    work=$(realpath -m "$1") tests=$(realpath "$2") prefix=$(realpath -m "$3")
+    helpers=$(realpath "$4") filter=$5
+    job=(machine "$work" "$tests" "$prefix" "$helpers" "$filter")
+    ;;
+esac
 
 # Only the kernel's refusal of the file's format sends the tests into a machine.
-if said=$("$wine" --version 2>&1 >/dev/null); then
+if [ "${MORVANE_TEST_KERNEL_REFUSES_IA32:-}" = 1 ]; then
+  said="Exec format error, as MORVANE_TEST_KERNEL_REFUSES_IA32=1 has it"
+elif said=$("$wine" --version 2>&1 >/dev/null); then
   echo "this kernel runs 32-bit x86 code: the 32-bit program's tests run on it, as wine_i686.*"
   exit 77
 fi
@@ -249,8 +291,11 @@ prepared=$(date +%s)
 # Boots the machine, which runs its job and powers off; QEMU's status in machine_status.
 run_machine() {
   rm -f "$work"/xfer/*
-  printf 'exec %q machine %q %q %q %q %q\n' "$(realpath "$0")" "$work" "$tests" "$prefix" \
-    "$helpers" "$filter" >"$work/xfer/job"
+  {
+    printf 'exec %q' "$(realpath "$0")"
+    printf ' %q' "${job[@]}"
+    echo
+  } >"$work/xfer/job"
   machine_status=0
   # Nehalem: QEMU's "max" offers SMAP, at which every 32-bit Wine process is killed, and ERMS,
   # which makes the kernel copy memory byte by byte under TCG. One processor, emulated by one
@@ -269,6 +314,15 @@ morvane_xfer=$work/xfer morvane_prefix=$prefix" \
 }
 
 run_machine
+if [ "${job[0]}" = machine-sees ]; then
+  cat "$work/xfer/start-up.log" 2>/dev/null || true
+  [ "$(cat "$work/xfer/rc" 2>/dev/null)" = 0 ] && {
+    echo "the machine started and saw every path given, in $(($(date +%s) - prepared)) s"
+    exit 0
+  }
+  tail -n 60 "$work/console.log"
+  fail "the machine did not start, or did not see every path (QEMU status $machine_status)"
+fi
 if [ -f "$work/xfer/prefix.tar" ] && [ "$(cat "$work/xfer/rc" 2>/dev/null)" = 0 ]; then
   say "the prefix is made; the tests run on it from the image"
   sed 's/^/  /' "$work/xfer/times" >&2

@@ -122,7 +122,8 @@ const FrameMatcher& WineViewer::frames() {
 }
 
 WineViewer::WineViewer(const WineViewerOptions& options)
-    : xvfb_(std::make_unique<XvfbServer>()),
+    : WatchedWindow(300ms),
+      xvfb_(std::make_unique<XvfbServer>()),
       display_(std::make_unique<X11Display>(xvfb_->display())),
       windowManager_(options.windowManager ? std::make_unique<OpenboxSession>(xvfb_->display())
                                            : nullptr),
@@ -139,7 +140,7 @@ WineViewer::WineViewer(const WineViewerOptions& options)
   if (windowManager_ && !waitForKeyboardFocus(*display_, window_, 10s)) {
     throw std::runtime_error("the window never had the keyboard focus");
   }
-  watch_ = std::make_unique<FrameWatch>(*display_, window_, frames(), kSameFrame);
+  watch(std::make_unique<FrameWatch>(*display_, window_, frames(), kSameFrame));
 }
 
 }  // namespace morvane::testing

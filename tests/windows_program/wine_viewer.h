@@ -15,15 +15,12 @@
 
 #include "support/child_process.h"
 #include "support/frame_matcher.h"
-#include "support/frame_watch.h"
 #include "support/openbox_session.h"
+#include "support/watched_window.h"
 #include "support/x11_display.h"
 #include "support/xvfb_server.h"
 
 namespace morvane::testing {
-
-inline constexpr const char* kCaption =
-    "Morvane                Use: SpaceBar + - / * mouse , .      ESC to Quit";
 
 // The program decodes with the Windows Imaging Component, the tests with TurboJPEG: under Wine
 // the two differ by a mean of 0.18 to 0.20 per byte, depending on the frame, while the closest
@@ -68,7 +65,7 @@ struct WineViewerOptions {
   bool windowManager = false;
 };
 
-class WineViewer {
+class WineViewer : public WatchedWindow {
  public:
   explicit WineViewer(const WineViewerOptions& options = {});
 
@@ -77,19 +74,9 @@ class WineViewer {
   WindowId window() const { return window_; }
   ChildProcess& program() { return *program_; }
 
-  // The frame on screen now; fails the test unless the window shows one of the frames.
-  int frameShown() { return watch_->frameShown(); }
-  std::optional<int> waitForFrameOtherThan(int frame, std::chrono::milliseconds timeout) {
-    return watch_->waitForFrameOtherThan(frame, timeout);
-  }
-  std::optional<FrameChange> waitForChange(std::chrono::milliseconds timeout) {
-    return watch_->waitForChange(timeout);
-  }
-  int settledFrame(std::chrono::milliseconds quiet = std::chrono::milliseconds(300)) {
-    return watch_->settledFrame(quiet);
-  }
-  void setPaceByPointer(int x, int y) { watch_->setPaceByPointer(x, y); }
   void typeKey(KeySymbol keysym) { display_->typeKeysym(keysym); }
+  // (x, y) in the window's client area.
+  void movePointerTo(int x, int y) { display_->movePointerTo(window_, x, y); }
 
   static const FrameMatcher& frames();
 
@@ -99,7 +86,6 @@ class WineViewer {
   std::unique_ptr<OpenboxSession> windowManager_;
   std::unique_ptr<ChildProcess> program_;
   WindowId window_ = 0;
-  std::unique_ptr<FrameWatch> watch_;
 };
 
 }  // namespace morvane::testing

@@ -65,24 +65,8 @@ TEST_F(WineWindow, OpensWithTheCaptionAndPlaysFromFrameZeroForward) {
   const FrameMatcher& frames = WineViewer::frames();
   const auto program = startUnderWine(xvfb.display());
 
-  const auto first = drawings.firstFrame(kCaption, frames, kSameFrame, 60s);
-  ASSERT_TRUE(first.has_value()) << "no frame was ever drawn: " << program->capturedStderr();
-  EXPECT_EQ(first->index, 0);
-  RecordProperty("frame0_mean_difference", std::to_string(first->meanAbsoluteDifference));
-
-  const auto window = display.findWindowByTitle(kCaption, 10s);
-  ASSERT_TRUE(window.has_value()) << "no window titled with the caption";
-  EXPECT_EQ(display.clientSize(*window), (WindowSize{1018, 736}));
-
-  // Then each frame for the five seconds of the start-up pace.
-  FrameWatch watch(display, *window, frames, kSameFrame);
-  std::vector<int> seen{first->index};
-  while (seen.size() < 3) {
-    const auto next = watch.waitForFrameOtherThan(seen.back(), 8s);
-    ASSERT_TRUE(next.has_value()) << "the animation does not move";
-    seen.push_back(*next);
-  }
-  EXPECT_EQ(seen, (std::vector<int>{0, 1, 2}));
+  expectOpensAtFrameZeroAndPlaysForward(display, drawings, kCaption, frames, kSameFrame, 60s,
+                                        *program);
 }
 
 TEST_F(WineWindow, StepKeysShowEveryFrameAcrossTheWrapBothWays) {
@@ -145,22 +129,7 @@ TEST_F(WineWindow, ClickScrubsWithThePointerAndASecondClickResumesTheRun) {
   viewer.display().movePointerTo(viewer.window(), 0, 100);  // stops the run where it is
   int frame = viewer.settledFrame();
 
-  // Down steps forward, sideways too, and up steps back: one frame a move.
-  struct Move {
-    int x;
-    int y;
-    int by;
-  };
-  for (const Move move :
-       {Move{40, 200, +1}, Move{40, 300, +1}, Move{120, 300, +1}, Move{120, 150, -1}}) {
-    viewer.display().movePointerTo(viewer.window(), move.x, move.y);
-    const int expected = forward(frame, (move.by + kFrames) % kFrames);
-    const auto moved = viewer.waitForFrameOtherThan(frame, 5s);
-    ASSERT_TRUE(moved.has_value()) << "a move to " << move.x << ", " << move.y << " did not step";
-    EXPECT_EQ(*moved, expected) << "move to " << move.x << ", " << move.y;
-    EXPECT_EQ(viewer.settledFrame(), expected) << "one move stepped more than once";
-    frame = expected;
-  }
+  ASSERT_NO_FATAL_FAILURE(expectScrubMovesStepOneFrameEach(viewer, frame));
 
   // Held down, the button keeps the pointer's moves coming from outside the window: above it
   // they are negative, so up there is a step back. A release outside makes no click.
@@ -211,21 +180,6 @@ enum class QuitBy { escape, doubleClick, closeButton };
 
 class WineQuitting : public WineTest, public ::testing::WithParamInterface<QuitBy> {};
 
-// What a window manager sends when its close button is pressed; Wine turns it into the
-// window's close command.
-void pressCloseButton(X11Display& display, WindowId window) {
-  Display* native = display.native();
-  XEvent event{};
-  event.xclient.type = ClientMessage;
-  event.xclient.window = window;
-  event.xclient.message_type = XInternAtom(native, "WM_PROTOCOLS", False);
-  event.xclient.format = 32;
-  event.xclient.data.l[0] = static_cast<long>(XInternAtom(native, "WM_DELETE_WINDOW", False));
-  event.xclient.data.l[1] = CurrentTime;
-  XSendEvent(native, window, False, NoEventMask, &event);
-  display.sync();
-}
-
 TEST_P(WineQuitting, EndsTheProgramWithStatusZero) {
   WineViewer viewer({.windowManager = true});
   switch (GetParam()) {
@@ -238,7 +192,7 @@ TEST_P(WineQuitting, EndsTheProgramWithStatusZero) {
       viewer.display().click(kLeftButton);
       break;
     case QuitBy::closeButton:
-      pressCloseButton(viewer.display(), viewer.window());
+      viewer.display().pressCloseButton(viewer.window());  // Wine makes it the close command
       break;
   }
   // Handled in a start-up pass or, at the latest, the event pass that ends the first pause.

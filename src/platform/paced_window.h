@@ -34,7 +34,10 @@ class PacedWindow : public Window {
   // Whether the window has been painted on screen once. Until it is, what is
   // presented may be lost, so no second picture takes the first one's place.
   virtual bool firstPainted() const = 0;
-  // Decodes `picture` and puts it on screen.
+  // Decodes `picture` and puts it on screen. Where the window system must
+  // first give the means to (a free buffer, word that the picture before is
+  // on screen), it waits for them through serve(), as every wait here does:
+  // the window system is served and input is kept for the next event pass.
   virtual void present(const EncodedPicture& picture) = 0;
 
   // Serves the window system until `deadline` or, sooner, until `enough` holds.

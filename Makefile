@@ -134,6 +134,9 @@ bench-windows: windows
 bench-web: web
 	bench/web/run.sh
 
+bench-arm:
+	bench/emulated/run.sh
+
 frames:
 	tools/frames/make-frames.sh
 

@@ -38,11 +38,19 @@ for group in "$@"; do
   for pkg in $(packages_for "$group"); do wanted+=("$pkg"); done
 done
 
+# Whether PACKAGE[:ARCH] is installed for ARCH, by default this machine's. With a package installed
+# for several architectures (libx11-dev and libx11-dev:arm64), dpkg-query lists each.
+native=$(dpkg --print-architecture)
+installed() {
+  local name=${1%%:*} arch=${1#*:}
+  [ "$arch" != "$1" ] || arch=$native
+  dpkg-query -W -f='${Status} ${Architecture}\n' "$name" 2>/dev/null |
+    grep -qE "^install ok installed ($arch|all)$"
+}
+
 missing=()
 for pkg in "${wanted[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q '^install ok installed$'; then
-    missing+=("$pkg")
-  fi
+  installed "$pkg" || missing+=("$pkg")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 

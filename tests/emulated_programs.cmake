@@ -13,6 +13,16 @@ endif()
 # times longer to open its window and decode a picture.
 set(MORVANE_EMULATION_TIME_SCALE 4)
 
+# Which of the window tests run on each emulated program (a GoogleTest filter). All of them on
+# arm64's, the program that most ARM computers take, but the flood sent during a start-up pause:
+# the burst must reach the program within the pause, and a busy machine takes longer than that to
+# pass it to an emulated program. On armhf's, those of the window and the command line: its start-up
+# order, every key, the pointer's pace and scrub, every way to quit, and what 32-bit pointers and
+# longs could change (the frames, _NET_WM_PID and the icon's property); its program is the same
+# source as arm64's, so two full tables would cost CI time and find nothing more.
+set(emulated_window_tests_arm64 "-Moments/Flood.*/InTheStartUpPause")
+set(emulated_window_tests_armhf "Window*:WaylandWindow.*:XWaylandWindow.*:Program.*:CommandLine.*")
+
 file(GLOB cross_builds LIST_DIRECTORIES true ${MORVANE_CROSS_BUILD_DIR}/*)
 foreach(build IN LISTS cross_builds)
   get_filename_component(arch ${build} NAME)
@@ -26,7 +36,7 @@ foreach(build IN LISTS cross_builds)
   # The tests' properties are set once CTest has read the discovered tests: gtest_discover_tests
   # would split a property's list of values into properties of their own.
   gtest_discover_tests(morvane_window_tests TEST_PREFIX ${arch}. NO_PRETTY_VALUES
-    TEST_LIST ${arch}_window_tests)
+    TEST_FILTER "${emulated_window_tests_${arch}}" TEST_LIST ${arch}_window_tests)
   set(properties ${CMAKE_CURRENT_BINARY_DIR}/${arch}_window_test_properties.cmake)
   file(CONFIGURE OUTPUT ${properties} @ONLY CONTENT [[
 if(@arch@_window_tests)

@@ -108,8 +108,8 @@ int run(const std::string& emulator, const std::string& programPath, const std::
     for (const auto& subject : rotated(subjects, round)) {
       const double ms = warmServer.firstFrameMs(subject);
       std::cerr << "first frame on the warm server, round " << round
-                << (round == 0 ? " (warm-up)" : "") << ", " << subject.name << ": "
-                << format(ms, 1) << " ms\n";
+                << (round == 0 ? " (warm-up)" : "") << ", " << subject.name << ": " << format(ms, 1)
+                << " ms\n";
       if (round > 0) {
         record(warm, subject, ms);
       }

@@ -33,6 +33,7 @@ foreach(build IN LISTS cross_builds)
 
   add_test(NAME ${arch}.unit_tests COMMAND ${CMAKE_CTEST_COMMAND} --test-dir ${build}
     --output-on-failure)
+  set_tests_properties(${arch}.unit_tests PROPERTIES LABELS emulated)
   # The tests' properties are set once CTest has read the discovered tests: gtest_discover_tests
   # would split a property's list of values into properties of their own.
   gtest_discover_tests(morvane_window_tests TEST_PREFIX ${arch}. NO_PRETTY_VALUES

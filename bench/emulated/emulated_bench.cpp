@@ -27,8 +27,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int kFirstFrameRounds = 5;
-constexpr int kWarmServerRounds = 9;
+// Three times the native benchmark's rounds: an emulated start-up varies far more from launch to
+// launch.
+constexpr int kFirstFrameRounds = 15;
+constexpr int kWarmServerRounds = 27;
 constexpr int kCpuRounds = 3;
 // Long enough for a few ticks of /proc's 10 ms clock even from the floor, which only waits.
 constexpr auto kCpuWarmUp = 3s;

@@ -2,7 +2,7 @@
 # Cross-builds the arm64 program and the floor program in release mode into build-bench-arm/,
 # builds the driver for this machine into build-bench/, measures both under qemu's user-mode
 # emulator, prints the table of ratios and keeps it, with the machine it ran on, in the ARM
-# section of bench/RESULTS.md; bench/README.md tells how to read it. Takes about five minutes;
+# section of bench/RESULTS.md; bench/README.md tells how to read it. Takes about three minutes;
 # reports, never fails on a figure.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -17,7 +17,7 @@ cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DMORVANE_BUILD_BENCH=ON \
 cmake --build build-bench -j"$(nproc)" --target morvane_emulated_bench
 emulator=$(sed -n 's/^CMAKE_CROSSCOMPILING_EMULATOR:FILEPATH=//p' "build-bench-arm/$arch/CMakeCache.txt")
 
-echo "bench: the $arch program against the floor under $(basename "$emulator") (about five minutes)" >&2
+echo "bench: the $arch program against the floor under $(basename "$emulator") (about three minutes)" >&2
 table=$(build-bench/bench/morvane_emulated_bench "$emulator" "build-bench-arm/$arch/morvane" \
   "build-bench-arm/$arch/bench/morvane_floor" assets/frames)
 

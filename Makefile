@@ -20,8 +20,8 @@ ifndef SOURCE_DATE_EPOCH
 endif
 export SOURCE_DATE_EPOCH
 
-.PHONY: run build check test windows web run-web package check-reproducible bench bench-windows bench-web \
-  frames icons fuzz soak stress format clean
+.PHONY: run build check test windows arm web run-web package check-reproducible bench bench-windows \
+  bench-web bench-arm frames icons fuzz soak stress format clean
 
 run: build
 	./build/morvane
@@ -44,35 +44,47 @@ check:
 # Every test twice: a warnings-as-errors build, then the same under
 # AddressSanitizer and UndefinedBehaviorSanitizer. The Windows programs and the
 # web page are checked in the first run only: the sanitizers build the Linux
-# test drivers, not those, which a second run would check unchanged.
+# test drivers, not those, which a second run would check unchanged; so are the
+# ARM programs, whose own builds run their unit tests under the emulator.
 test:
-	tools/install-deps.sh build test frames icons package windows windows-test web
+	tools/install-deps.sh build test frames icons package windows windows-test web arm
 	$(MAKE) windows WINDOWS_CMAKE_FLAGS=-DMORVANE_WERROR=ON
 	$(MAKE) web WEB_CMAKE_FLAGS=-DMORVANE_WERROR=ON
+	$(MAKE) arm ARM_CMAKE_FLAGS="$(CMAKE_TEST_FLAGS)"
 	cmake -S . -B build $(CMAKE_TEST_FLAGS) -DMORVANE_WINDOWS_BUILD_DIR=$(CURDIR)/build-windows \
-	  -DMORVANE_WEB_BUILD_DIR=$(CURDIR)/build-web
+	  -DMORVANE_WEB_BUILD_DIR=$(CURDIR)/build-web -DMORVANE_CROSS_BUILD_DIR=$(CURDIR)/build-arm
 	cmake --build build -j $(JOBS)
 	ctest --test-dir build --output-on-failure -j $(JOBS)
 	cmake -S . -B build-asan $(CMAKE_TEST_FLAGS) -DMORVANE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug \
-	  -DMORVANE_WINDOWS_BUILD_DIR= -DMORVANE_WEB_BUILD_DIR=
+	  -DMORVANE_WINDOWS_BUILD_DIR= -DMORVANE_WEB_BUILD_DIR= -DMORVANE_CROSS_BUILD_DIR=
 	cmake --build build-asan -j $(JOBS)
 	ctest --test-dir build-asan --output-on-failure -j $(JOBS)
 
-# build-package/morvane_<version>_amd64.deb, built with all of Debian's hardening flags;
+# build-package/morvane_<version>_amd64.deb, and the same for each of CROSS_ARCHS
+# (morvane_<version>_arm64.deb, morvane_<version>_armhf.deb, cross-built in build-package/<arch>/),
+# built with all of Debian's hardening flags for its architecture;
 # build-package/morvane-<version>-windows-x86.zip and .msi (the installer, with its winget manifests
 # in build-package/winget/) when `make windows` has built the Windows program;
 # and build-package/morvane-<version>-web.zip when `make web` has built the web page; and
 # build-package/SHA256SUMS, their checksums. CPack dates every file in the .deb SOURCE_DATE_EPOCH,
 # as the zip scripts do theirs; it gives the package's folders and its ar members the modes they
 # have on disk, hence umask 022.
-DEB_FLAGS := DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
+DEB_FLAGS = DEB_HOST_ARCH=$(1) DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
+# The CMake flags of the package's build for Debian architecture $(1).
+DEB_CMAKE_FLAGS = -DMORVANE_BUILD_TESTS=OFF -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_CXX_FLAGS="$$($(DEB_FLAGS) CXXFLAGS) $$($(DEB_FLAGS) CPPFLAGS)" \
+  -DCMAKE_EXE_LINKER_FLAGS="$$($(DEB_FLAGS) LDFLAGS)"
 package:
-	tools/install-deps.sh build package
+	tools/install-deps.sh build package arm
 	rm -f build-package/*.deb build-package/*.zip build-package/*.msi build-package/SHA256SUMS
-	cmake -S . -B build-package -DMORVANE_BUILD_TESTS=OFF -DCMAKE_BUILD_TYPE=Release \
-	  -DCMAKE_CXX_FLAGS="$$($(DEB_FLAGS) CXXFLAGS) $$($(DEB_FLAGS) CPPFLAGS)" \
-	  -DCMAKE_EXE_LINKER_FLAGS="$$($(DEB_FLAGS) LDFLAGS)"
+	cmake -S . -B build-package $(call DEB_CMAKE_FLAGS,$(NATIVE_ARCH))
 	umask 022 && cmake --build build-package -j $(JOBS) --target package windows_zip windows_installer web_zip
+	for arch in $(CROSS_ARCHS); do \
+	  cmake -S . -B build-package/$$arch -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/debian-$$arch.cmake \
+	    $(call DEB_CMAKE_FLAGS,$$arch) && \
+	  (umask 022 && cmake --build build-package/$$arch -j $(JOBS) --target package) && \
+	  cp build-package/$$arch/morvane_*_$$arch.deb build-package/ || exit 1; \
+	done
 	cd build-package && find . -maxdepth 1 \( -name '*.deb' -o -name '*.zip' -o -name '*.msi' \) -printf '%f\n' | \
 	  LC_ALL=C sort | xargs sha256sum >SHA256SUMS
 
@@ -90,6 +102,20 @@ windows:
 	  cmake -S . -B build-windows/$$arch -DCMAKE_BUILD_TYPE=Release $(WINDOWS_CMAKE_FLAGS) \
 	    -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64-$$arch.cmake && \
 	  cmake --build build-windows/$$arch -j $(JOBS) || exit 1; \
+	done
+
+# The ARM programs from the same source, cross-built with Debian's compilers for each of its
+# architectures in CROSS_ARCHS: build-arm/arm64/morvane (64 bits) and build-arm/armhf/morvane
+# (32 bits, ARMv7). make test builds them with their unit tests and runs those, the window tests
+# and the packages under qemu's user-mode emulator.
+NATIVE_ARCH := $(shell dpkg --print-architecture)
+CROSS_ARCHS := arm64 armhf
+arm:
+	tools/install-deps.sh arm
+	for arch in $(CROSS_ARCHS); do \
+	  cmake -S . -B build-arm/$$arch -DCMAKE_BUILD_TYPE=Release $(ARM_CMAKE_FLAGS) \
+	    -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/debian-$$arch.cmake && \
+	  cmake --build build-arm/$$arch -j $(JOBS) || exit 1; \
 	done
 
 # The web page in build-web/: index.html and the files it names, for any static
@@ -118,6 +144,9 @@ bench-windows: windows
 bench-web: web
 	bench/web/run.sh
 
+bench-arm:
+	bench/emulated/run.sh
+
 frames:
 	tools/frames/make-frames.sh
 
@@ -140,4 +169,4 @@ format:
 
 clean:
 	rm -rf build build-asan build-bench build-frames build-package build-windows build-fuzz build-soak \
-	  build-emscripten build-web
+	  build-emscripten build-web build-arm build-bench-arm

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a task needs, and only those that are missing.
 # Usage: tools/install-deps.sh GROUP...   (groups: build test bench frames icons package screenshot fuzz
-#        windows windows-test web)
+#        windows windows-test web arm)
 set -euo pipefail
 
 packages_for() {
@@ -20,6 +20,15 @@ packages_for() {
       python3-gi gir1.2-libmsi-1.0 ;;
     screenshot) echo xvfb openbox x11-utils xdotool imagemagick ;;
     fuzz) echo clang libclang-rt-14-dev ;;
+    # Debian's cross compilers, each architecture's libraries beside this machine's (multiarch),
+    # and the emulator that runs the programs made with them.
+    arm) echo cmake make g++-aarch64-linux-gnu g++-arm-linux-gnueabihf qemu-user-static
+      for arch in arm64 armhf; do
+        for pkg in pkgconf libstdc++6 libx11-dev libxext-dev libxrandr-dev libturbojpeg0-dev libpng-dev \
+          libwayland-dev libxkbcommon-dev libdecor-0-dev libgtest-dev libdecor-0-plugin-1-cairo; do
+          echo "$pkg:$arch"
+        done
+      done ;;
     *) echo "install-deps: unknown group '$1'" >&2; exit 2 ;;
   esac
 }
@@ -29,11 +38,19 @@ for group in "$@"; do
   for pkg in $(packages_for "$group"); do wanted+=("$pkg"); done
 done
 
+# Whether PACKAGE[:ARCH] is installed for ARCH, by default this machine's. With a package installed
+# for several architectures (libx11-dev and libx11-dev:arm64), dpkg-query lists each.
+native=$(dpkg --print-architecture)
+installed() {
+  local name=${1%%:*} arch=${1#*:}
+  [ "$arch" != "$1" ] || arch=$native
+  dpkg-query -W -f='${Status} ${Architecture}\n' "$name" 2>/dev/null |
+    grep -qE "^install ok installed ($arch|all)$"
+}
+
 missing=()
 for pkg in "${wanted[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q '^install ok installed$'; then
-    missing+=("$pkg")
-  fi
+  installed "$pkg" || missing+=("$pkg")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 

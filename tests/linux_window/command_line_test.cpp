@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "program_under_test.h"
 #include "viewer.h"
 
 namespace morvane::testing {
@@ -31,7 +32,7 @@ TEST(CommandLine, VersionAndHelpPrintOnStdoutWithoutADisplay) {
   for (const char* display : {"", ":4093"}) {
     for (const auto& reply : replies) {
       const std::string what = reply.arguments.front() + " with DISPLAY=\"" + display + "\"";
-      ChildProcess program(MORVANE_EXECUTABLE, reply.arguments, {{"DISPLAY", display}});
+      ChildProcess program(programUnderTest(), reply.arguments, {{"DISPLAY", display}});
       const auto status = program.waitForExit(20s);
       ASSERT_TRUE(status.has_value()) << what << " does not exit";
       EXPECT_EQ(status->code, 0) << what << ": " << status->describe();

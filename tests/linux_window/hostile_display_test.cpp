@@ -12,6 +12,7 @@
 #include <functional>
 #include <set>
 
+#include "program_under_test.h"
 #include "viewer.h"
 
 namespace morvane::testing {
@@ -153,11 +154,11 @@ TEST(RefusedDisplay, EndsWithOneLineNamingItAndStatusOne) {
     std::unique_ptr<ChildProcess> program;
     if (c.display) {
       program = std::make_unique<ChildProcess>(
-          MORVANE_EXECUTABLE, std::vector<std::string>{},
+          programUnderTest(), std::vector<std::string>{},
           std::map<std::string, std::string>{{"DISPLAY", *c.display}});
     } else {
       program = std::make_unique<ChildProcess>(
-          "env", std::vector<std::string>{"-u", "DISPLAY", MORVANE_EXECUTABLE});
+          "env", std::vector<std::string>{"-u", "DISPLAY", programUnderTest()});
     }
     expectEndsWithOneLine(*program, c.line);
   }

@@ -7,6 +7,8 @@
 
 #include <thread>
 
+#include "program_under_test.h"
+
 namespace morvane::testing {
 
 using namespace std::chrono_literals;
@@ -16,7 +18,7 @@ namespace {
 std::vector<std::string> commandLine(const std::vector<std::string>& launcher,
                                      const std::vector<std::string>& arguments) {
   std::vector<std::string> args(launcher.begin(), launcher.end());
-  args.push_back(MORVANE_EXECUTABLE);
+  args.push_back(programUnderTest());
   args.insert(args.end(), arguments.begin(), arguments.end());
   return args;
 }

@@ -6,6 +6,7 @@
 #include <regex>
 #include <thread>
 
+#include "program_under_test.h"
 #include "support/frame_watch.h"
 #include "support/screen_drawings.h"
 #include "support/sway_session.h"
@@ -25,7 +26,7 @@ TEST(WaylandWindow, ShowsTheWindowWithItsCaptionAndSizeAndPlaysFrameZeroThenOne)
     GTEST_SKIP() << "no Wayland compositor to test with: " << error.what();
   }
   const FrameMatcher& frames = Viewer::frames();
-  ChildProcess program(MORVANE_EXECUTABLE, {}, sway->clientEnvironment());
+  ChildProcess program(programUnderTest(), {}, sway->clientEnvironment());
   const auto window = sway->findWindow("morvane", 20s);
   ASSERT_TRUE(window.has_value()) << "no window of app id morvane; the program said: "
                                   << program.capturedStderr();
@@ -57,7 +58,7 @@ TEST(WaylandWindow, WithoutServerSideDecorationsLibdecorDrawsThem) {
   auto environment = weston->waylandClientEnvironment();
   // The protocol's messages, which show what the program and libdecor ask of weston.
   environment["WAYLAND_DEBUG"] = "client";
-  ChildProcess program(MORVANE_EXECUTABLE, {}, environment);
+  ChildProcess program(programUnderTest(), {}, environment);
   const auto deadline = std::chrono::steady_clock::now() + 20s;
   std::string said;
   // The first frame callback of the window's surface answered: the window is on screen with
@@ -96,7 +97,7 @@ TEST(XWaylandWindow, ShowsTheWindowWithItsCaptionAndSizeAndPlaysFrameZeroThenOne
   auto environment = weston.waylandClientEnvironment();
   environment["DISPLAY"] = weston.display();
   environment["MORVANE_WINDOW_SYSTEM"] = "x11";
-  ChildProcess program(MORVANE_EXECUTABLE, {}, environment);
+  ChildProcess program(programUnderTest(), {}, environment);
   drawings.stopWhileReading(program.pid());
 
   const auto first = drawings.firstFrame(kCaption, frames, kExactMatch, 20s);

@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "program_under_test.h"
 #include "viewer.h"
 
 namespace morvane::testing {
@@ -21,7 +22,7 @@ WaylandViewer::WaylandViewer(bool throughPingProxy)
     environment["WAYLAND_DISPLAY"] = "wayland-ping-proxy";
   }
   program_ =
-      std::make_unique<ChildProcess>(MORVANE_EXECUTABLE, std::vector<std::string>{}, environment);
+      std::make_unique<ChildProcess>(programUnderTest(), std::vector<std::string>{}, environment);
   const auto found = sway_->findWindow("morvane", 20s);
   if (!found) {
     throw std::runtime_error("sway mapped no window of app id morvane; the program said: " +

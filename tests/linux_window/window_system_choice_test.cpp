@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "program_under_test.h"
 #include "support/child_process.h"
 #include "support/sway_session.h"
 #include "support/xvfb_server.h"
@@ -24,7 +25,7 @@ ChildProcess startProgram(const std::vector<std::string>& unset,
   for (const std::string& name : unset) {
     args.insert(args.end(), {"-u", name});
   }
-  args.push_back(MORVANE_EXECUTABLE);
+  args.push_back(programUnderTest());
   return ChildProcess("env", args, set);
 }
 
@@ -100,7 +101,7 @@ TEST(WindowSystemChoice, ACompositorThatAnswersIsTakenBeforeX11UnlessX11IsAskedF
     EXPECT_TRUE(display.viewableTopLevelWindows().empty()) << "a window on X11 as well";
   }
   environment["MORVANE_WINDOW_SYSTEM"] = "x11";
-  ChildProcess program("env", {MORVANE_EXECUTABLE}, environment);
+  ChildProcess program("env", {programUnderTest()}, environment);
   EXPECT_TRUE(display.findWindowByTitle(kCaption, 20s).has_value())
       << "no X11 window; the program said: " << program.capturedStderr();
 }

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <thread>
 
+#include "program_under_test.h"
 #include "support/animation_checks.h"
 #include "support/frame_watch.h"
 #include "support/screen_drawings.h"
@@ -29,7 +30,7 @@ TEST(Window, OpensWithTheCaptionAndPlaysFromFrameZeroForward) {
   ScreenDrawings drawings(display);
   // Decoded before the program starts: reading its first drawings cannot wait for it.
   const FrameMatcher& frames = Viewer::frames();
-  ChildProcess program(MORVANE_EXECUTABLE, {}, {{"DISPLAY", xvfb.display()}});
+  ChildProcess program(programUnderTest(), {}, {{"DISPLAY", xvfb.display()}});
 
   expectOpensAtFrameZeroAndPlaysForward(display, drawings, kCaption, frames, kExactMatch, 20s,
                                         program);
@@ -203,7 +204,7 @@ TYPED_TEST(Window, TwoClicksFarApartInTimeAreNoDoubleClick) {
 }
 
 TEST(Program, WithoutADisplayExitsWithOneLineOnStderr) {
-  ChildProcess program(MORVANE_EXECUTABLE, {}, {{"DISPLAY", ":4093"}});
+  ChildProcess program(programUnderTest(), {}, {{"DISPLAY", ":4093"}});
   const auto status = program.waitForExit(20s);
   ASSERT_TRUE(status.has_value()) << "hangs without a display";
   EXPECT_EQ(status->code, 1) << status->describe();

@@ -10,7 +10,7 @@ source "$(dirname "$0")/checks.sh"
 
 tree() {
   mkdir -p "$1/build-package" "$1/build-windows/i686" "$1/build-windows/x86_64" "$1/build-web/icons"
-  echo deb >"$1/build-package/morvane_1.00_amd64.deb"
+  for arch in amd64 arm64 armhf; do echo "deb $arch" >"$1/build-package/morvane_1.00_$arch.deb"; done
   echo zip >"$1/build-package/morvane-1.00-windows-x86.zip"
   echo msi >"$1/build-package/morvane-1.00-windows-x86.msi"
   mkdir -p "$1/build-package/winget/manifests"
@@ -61,6 +61,9 @@ cp "$tmp/a/build-package/winget/manifests/Morvane.Morvane.yaml" "$tmp/b/build-pa
 
 rm "$tmp/a/build-package/morvane-1.00-web.zip" "$tmp/b/build-package/morvane-1.00-web.zip"
 expect_difference "two builds without the web zip" "build-package/*-web.zip"
+
+rm "$tmp/a/build-package/morvane_1.00_armhf.deb" "$tmp/b/build-package/morvane_1.00_armhf.deb"
+expect_difference "two builds without the armhf package" "build-package/*_armhf.deb"
 
 finish
 echo "compare builds: passes the same artefacts, names each one that differs"

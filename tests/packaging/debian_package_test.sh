@@ -3,11 +3,15 @@
 # it: its name and control fields, every time in it SOURCE_DATE_EPOCH and its files in name
 # order, dependencies computed from the program (its run-time libraries and nothing else, no
 # development package), the same files as `cmake --install` plus Debian's copyright and
-# changelog, no lintian errors, and a program that runs.
-# Usage: debian_package_test.sh BUILD_DIR VERSION
+# changelog, no lintian errors, dependencies that apt resolves, a package that dpkg installs
+# into an empty tree with every file it carries, and a program that runs, under EMULATOR when
+# given (a cross build's).
+# Usage: debian_package_test.sh BUILD_DIR VERSION ARCH [EMULATOR]
 set -euo pipefail
 build=$1
 version=$2
+arch=$3
+emulator=${4:-}
 # shellcheck source=SCRIPTDIR/checks.sh
 source "$(dirname "$0")/checks.sh"
 
@@ -16,13 +20,13 @@ export SOURCE_DATE_EPOCH=1700000000
 # Under make package's umask, which gives the package's folders their modes.
 (umask 022 && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$tmp/cpack") >"$tmp/cpack.log" 2>&1 ||
   { cat "$tmp/cpack.log" >&2; exit 1; }
-deb=$tmp/cpack/morvane_${version}_amd64.deb
+deb=$tmp/cpack/morvane_${version}_${arch}.deb
 [ -f "$deb" ] || { ls "$tmp/cpack" >&2; echo "FAIL: no $(basename "$deb")" >&2; exit 1; }
 
 field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = morvane ] || fail "Package is '$(field Package)'"
 [ "$(field Version)" = "$version" ] || fail "Version is '$(field Version)'"
-[ "$(field Architecture)" = amd64 ] || fail "Architecture is '$(field Architecture)'"
+[ "$(field Architecture)" = "$arch" ] || fail "Architecture is '$(field Architecture)'"
 case "$(field Section)" in graphics | education) ;; *) fail "Section is '$(field Section)'" ;; esac
 field Maintainer | grep -qE '^[^<]+ <[^@ ]+@[^> ]+>$' || fail "Maintainer is '$(field Maintainer)'"
 [ "$(field Description | wc -l)" -ge 3 ] || fail "the description has no long part"
@@ -47,12 +51,11 @@ program=$tmp/package/usr/bin/morvane
 depends=$(field Depends | tr ',' '\n' | sed 's/(.*)//; s/[[:space:]]//g' | sort -u)
 linked=$(readelf -d "$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
 [ -n "$linked" ] || fail "the packaged program links no library"
-# The package holding a library, under the path the dpkg database knows it by (with or
-# without the merged /usr).
+# The package holding a library of the architecture, in its multiarch folder under the path the
+# dpkg database knows it by (with or without the merged /usr).
+multiarch=$(dpkg-architecture -a "$arch" -qDEB_HOST_MULTIARCH 2>/dev/null)
 owner_of() {
-  local path
-  path=$(ldconfig -p | awk -v lib="$1" '$1 == lib && /x86-64/ { print $NF; exit }')
-  for candidate in "$path" "$(realpath "$path")"; do
+  for candidate in "/lib/$multiarch/$1" "/usr/lib/$multiarch/$1"; do
     if dpkg -S "$candidate" 2>/dev/null | cut -d: -f1; then
       return
     fi
@@ -96,7 +99,29 @@ if ! lintian --fail-on error --display-info "$deb" >"$tmp/lintian.log" 2>&1; the
 fi
 grep -E '^[EWI]: ' "$tmp/lintian.log" >&2 || true
 
-printed=$(DISPLAY='' "$program" --version) || fail "the packaged morvane --version failed"
+# apt resolves every dependency from this machine's Debian 12 archive, as it does where the
+# package is installed with `apt install ./morvane_...deb`.
+apt-get install --simulate -qq -o Debug::NoLocking=1 "$deb" >"$tmp/apt.log" 2>&1 ||
+  { cat "$tmp/apt.log" >&2; fail "apt cannot resolve the package's dependencies"; }
+
+# Installed by dpkg into an empty tree of its own (of this architecture, its dependencies left
+# out): it carries every file of the package, each where the package puts it.
+root=$tmp/root
+mkdir -p "$root/var/lib/dpkg/updates" "$root/var/lib/dpkg/info"
+touch "$root/var/lib/dpkg/status"
+[ "$arch" = "$(dpkg --print-architecture)" ] || dpkg --root="$root" --add-architecture "$arch"
+if dpkg --root="$root" --force-depends --force-not-root -i "$deb" >"$tmp/dpkg.log" 2>&1; then
+  listed=$(dpkg --root="$root" -L morvane | sort)
+  for file in $packaged; do
+    grep -qx "${file#.}" <<<"$listed" || fail "dpkg does not list ${file#.} as installed"
+    cmp -s "$tmp/package/$file" "$root/$file" || fail "${file#.} is not installed as packaged"
+  done
+else
+  cat "$tmp/dpkg.log" >&2
+  fail "dpkg does not install the package"
+fi
+
+printed=$(DISPLAY='' $emulator "$program" --version) || fail "the packaged morvane --version failed"
 [ "$printed" = "morvane $version" ] || fail "the packaged morvane --version printed '$printed'"
 
 finish

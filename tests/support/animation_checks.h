@@ -14,6 +14,7 @@
 #include "support/frame_matcher.h"
 #include "support/frame_watch.h"
 #include "support/screen_drawings.h"
+#include "support/time_scale.h"
 #include "support/x11_display.h"
 
 namespace morvane::testing {
@@ -96,16 +97,16 @@ void expectRunning(Viewer& viewer, int direction) {
   if (::testing::Test::IsSkipped()) {
     return;
   }
-  const auto deadline = FrameRead::Clock::now() + kReadsGetCloseWithin;
+  const auto patience = scaledTimeout(kReadsGetCloseWithin);
+  const auto deadline = FrameRead::Clock::now() + patience;
   int told = 0;
   while (told < kChangesThatTell) {
     const auto change = viewer.waitForChange(std::chrono::seconds(5));
     ASSERT_TRUE(change.has_value()) << "the animation stopped";
     if (change->span() > kTellingSpan) {
       if (FrameRead::Clock::now() >= deadline) {
-        GTEST_SKIP() << "in " << kReadsGetCloseWithin.count()
-                     << " s the window was read twice within " << kTellingSpan.count()
-                     << " ms only " << told
+        GTEST_SKIP() << "in " << patience.count() / 1000 << " s the window was read twice within "
+                     << kTellingSpan.count() << " ms only " << told
                      << " times: on a machine this busy a run's direction cannot be told";
       }
       continue;

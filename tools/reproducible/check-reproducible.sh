@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Rebuilds this commit as someone checking a download would, twice: each time in a fresh clone,
 # under folders whose paths differ in length, with another umask and time zone, runs make
-# windows, make web and make package, then has compare-builds.sh compare everything they made.
+# windows, make web and make package (the Debian packages of every architecture among them), then
+# has compare-builds.sh compare everything they made.
 # Each clone takes SOURCE_DATE_EPOCH from its own last commit, as make package does by default.
 # Uncommitted changes are not built. On a difference the clones stay for a look.
 # Usage: check-reproducible.sh

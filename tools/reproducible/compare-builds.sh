@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Compares what two builds of one commit made, byte for byte: the Debian package, the zips, the
+# Compares what two builds of one commit made, byte for byte: the Debian packages, the zips, the
 # Windows installer and its winget manifests, their SHA256SUMS, both Windows programs and every
 # file of the web page. Names each artefact that differs, missing from one build or made by only
 # one, with the first byte that differs; then diffoscope, where installed, shows the first
@@ -28,7 +28,8 @@ differs() {
 }
 
 # What every build makes: comparing two builds that both lack it would prove nothing.
-for pattern in 'build-package/*.deb' 'build-package/*-windows-x86.zip' 'build-package/*-windows-x86.msi' \
+for pattern in 'build-package/*_amd64.deb' 'build-package/*_arm64.deb' 'build-package/*_armhf.deb' \
+  'build-package/*-windows-x86.zip' 'build-package/*-windows-x86.msi' \
   'build-package/*-web.zip' \
   build-package/SHA256SUMS build-windows/i686/morvane.exe build-windows/x86_64/morvane.exe \
   build-web/index.html 'build-web/*.wasm'; do

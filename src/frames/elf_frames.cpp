@@ -12,12 +12,23 @@ struct EmbeddedBytes {
 
 // Laid out by the generated elf_frames.S, which includes the JPEG files.
 extern "C" const EmbeddedBytes morvane_embedded_frames[morvane::kFrameCount];
+extern "C" const EmbeddedBytes morvane_embedded_double_size_frames[morvane::kFrameCount];
 
 namespace morvane::ui {
+namespace {
+
+std::span<const unsigned char> spanOf(const EmbeddedBytes& bytes) {
+  return {bytes.begin, static_cast<std::size_t>(bytes.end - bytes.begin)};
+}
+
+}  // namespace
 
 std::span<const unsigned char> embeddedFrameBytes(int index) {
-  const EmbeddedBytes& bytes = morvane_embedded_frames[index];
-  return {bytes.begin, static_cast<std::size_t>(bytes.end - bytes.begin)};
+  return spanOf(morvane_embedded_frames[index]);
+}
+
+std::span<const unsigned char> embeddedDoubleSizeFrameBytes(int index) {
+  return spanOf(morvane_embedded_double_size_frames[index]);
 }
 
 }  // namespace morvane::ui

@@ -9,4 +9,8 @@ std::span<const unsigned char> embeddedFrameBytes(int) {
   return {};
 }
 
+std::span<const unsigned char> embeddedDoubleSizeFrameBytes(int) {
+  return {};
+}
+
 }  // namespace morvane::ui

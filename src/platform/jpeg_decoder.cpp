@@ -39,22 +39,29 @@ JpegDecoder::JpegDecoder() : handle_(tjInitDecompress()) {
 
 JpegDecoder::~JpegDecoder() = default;
 
-PictureSize JpegDecoder::sizeOf(const EncodedPicture& picture) {
+PictureSize JpegDecoder::sizeOf(const EncodedPicture& picture, PictureScale scale) {
+  const JpegToDecode source = jpegToDecode(picture, scale);
   PictureSize size{};
   int subsampling = 0;
   int colorspace = 0;
-  if (tjDecompressHeader3(handle_.get(), picture.jpeg.data(), picture.jpeg.size(), &size.width,
+  if (tjDecompressHeader3(handle_.get(), source.jpeg.data(), source.jpeg.size(), &size.width,
                           &size.height, &subsampling, &colorspace) != 0) {
     throw failure(picture, handle_.get());
   }
-  return size;
+  // The decoder rounds a scaled length up, as TJSCALED does.
+  constexpr int kEighths = 8;
+  return {(size.width * source.eighths + kEighths - 1) / kEighths,
+          (size.height * source.eighths + kEighths - 1) / kEighths};
 }
 
-void JpegDecoder::decodeInto(const EncodedPicture& picture, const PixelBuffer& buffer) {
-  if (sizeOf(picture) != buffer.size) {
+void JpegDecoder::decodeInto(const EncodedPicture& picture, PictureScale scale,
+                             const PixelBuffer& buffer) {
+  if (sizeOf(picture, scale) != buffer.size) {
     throw PlatformError(std::string(picture.name) + " does not fit the buffer it is decoded into");
   }
-  if (tjDecompress2(handle_.get(), picture.jpeg.data(), picture.jpeg.size(), buffer.data,
+  // Given the scaled size, the decoder scales to it while it decodes.
+  const JpegToDecode source = jpegToDecode(picture, scale);
+  if (tjDecompress2(handle_.get(), source.jpeg.data(), source.jpeg.size(), buffer.data,
                     buffer.size.width, buffer.pitch, buffer.size.height,
                     turboJpegFormat(buffer.order), 0) != 0) {
     throw failure(picture, handle_.get());

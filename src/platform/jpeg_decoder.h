@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "platform/picture_scale.h"
 #include "platform/pixel_order.h"
 #include "platform/window.h"
 
@@ -30,9 +31,10 @@ class JpegDecoder {
   JpegDecoder& operator=(const JpegDecoder&) = delete;
 
   // Both throw PlatformError naming the picture when it does not decode.
-  PictureSize sizeOf(const EncodedPicture& picture);
-  // The picture must be of the buffer's size.
-  void decodeInto(const EncodedPicture& picture, const PixelBuffer& buffer);
+  // The size of `picture` decoded for a window at `scale` (jpegToDecode).
+  PictureSize sizeOf(const EncodedPicture& picture, PictureScale scale);
+  // The buffer must be of that size.
+  void decodeInto(const EncodedPicture& picture, PictureScale scale, const PixelBuffer& buffer);
 
  private:
   struct HandleDeleter {

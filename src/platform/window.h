@@ -22,6 +22,9 @@ namespace morvane::platform {
 struct EncodedPicture {
   std::string_view name;
   std::span<const unsigned char> jpeg;
+  // The same picture at twice the size, for screens of twice the density or more; empty where
+  // the window fetches its own (the browser's page).
+  std::span<const unsigned char> doubleSizeJpeg;
 };
 
 // What the window delivers. Positions are in window pixels from the top-left

@@ -11,7 +11,7 @@ namespace {
 std::array<platform::EncodedPicture, kFrameCount> collectFrames() {
   std::array<platform::EncodedPicture, kFrameCount> frames;
   for (int i = 0; i < kFrameCount; ++i) {
-    frames[i] = {kFrameNames[i], embeddedFrameBytes(i)};
+    frames[i] = {kFrameNames[i], embeddedFrameBytes(i), embeddedDoubleSizeFrameBytes(i)};
   }
   return frames;
 }

@@ -27,7 +27,7 @@ struct NamedHolders {
   NamedHolders() {
     for (int i = 0; i < kFrameCount; ++i) {
       names[i] = "frame" + std::to_string(i);
-      pictures[i] = {names[i], {}};
+      pictures[i] = {names[i], {}, {}};
     }
   }
   std::array<std::string, kFrameCount> names;

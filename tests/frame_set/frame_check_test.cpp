@@ -30,9 +30,11 @@ struct CheckResult {
   std::string output;
 };
 
-CheckResult runCheck(const fs::path& folder) {
+// Checks the set in `folder` as the set for screens of `scale` times the density.
+CheckResult runCheck(const fs::path& folder, int scale = 1) {
   const std::string command = std::string("'") + MORVANE_CMAKE_COMMAND + "' -DFRAMES_DIR='" +
-                              folder.string() + "' -P '" + MORVANE_CHECK_FRAMES_SCRIPT + "' 2>&1";
+                              folder.string() + "' -DFRAME_SCALE=" + std::to_string(scale) +
+                              " -P '" + MORVANE_CHECK_FRAMES_SCRIPT + "' 2>&1";
   CheckResult result;
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) {
@@ -102,6 +104,19 @@ TEST(FrameCheck, PassesTheCommittedFrames) {
   const CheckResult result = runCheck(folder.path());
   EXPECT_EQ(result.status, 0) << result.output;
   EXPECT_EQ(result.output, "");
+
+  const CheckResult doubleSize = runCheck(frame_files::FramePath(0, 2).parent_path(), 2);
+  EXPECT_EQ(doubleSize.status, 0) << doubleSize.output;
+  EXPECT_EQ(doubleSize.output, "");
+}
+
+TEST(FrameCheck, FailsTheFrameSetWhereTheDoubleSizeSetBelongs) {
+  FrameFolder folder("single-size");
+  const CheckResult result = runCheck(folder.path(), 2);
+  EXPECT_NE(result.status, 0);
+  EXPECT_NE(result.output.find("frame00.jpg: 1024 x 768 pixels, not 2048 x 1536"),
+            std::string::npos)
+      << result.output;
 }
 
 struct BrokenCase {

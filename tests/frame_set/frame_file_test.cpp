@@ -1,9 +1,12 @@
-// Reads every committed frame byte by byte: the viewer relies on this exact JPEG flavour.
+// Reads every committed frame, of both sets, byte by byte: the viewer relies on this exact JPEG
+// flavour.
 
 #include <gtest/gtest.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "crank_kinematics.h"
@@ -19,6 +22,9 @@ using frame_files::ReadFrameBytes;
 
 constexpr std::size_t kMinFrameBytes = 34'255;
 constexpr std::size_t kMaxFrameBytes = 36'240;
+// A double-size frame is encoded at its frame's quality, whatever it weighs then; only screens
+// that show it fetch it, but it should stay within four frames' weight, its share of pixels.
+constexpr std::size_t kMaxDoubleSizeFrameBytes = 4 * kMaxFrameBytes;
 
 constexpr std::uint8_t kSoi = 0xD8;
 constexpr std::uint8_t kEoi = 0xD9;
@@ -76,21 +82,35 @@ std::vector<Segment> ReadSegments(const std::vector<std::uint8_t>& bytes) {
   return {};
 }
 
-class FrameFile : public testing::TestWithParam<int> {
+// A frame of the set at `scale` 1 or of the double-size set at 2.
+struct FrameOfSet {
+  int frame;
+  int scale;
+};
+
+class FrameFile : public testing::TestWithParam<FrameOfSet> {
  protected:
   void SetUp() override {
-    bytes_ = ReadFrameBytes(GetParam());
-    ASSERT_FALSE(bytes_.empty()) << "missing " << frame_files::FramePath(GetParam());
+    bytes_ = ReadFrameBytes(GetParam().frame, GetParam().scale);
+    ASSERT_FALSE(bytes_.empty()) << "missing " << path();
   }
+  std::filesystem::path path() const {
+    return frame_files::FramePath(GetParam().frame, GetParam().scale);
+  }
+  int scale() const { return GetParam().scale; }
   std::vector<std::uint8_t> bytes_;
 };
 
 TEST_P(FrameFile, SizeIsWithinTheBudget) {
-  EXPECT_GE(bytes_.size(), kMinFrameBytes);
-  EXPECT_LE(bytes_.size(), kMaxFrameBytes);
+  if (scale() == 1) {
+    EXPECT_GE(bytes_.size(), kMinFrameBytes);
+    EXPECT_LE(bytes_.size(), kMaxFrameBytes);
+  } else {
+    EXPECT_LE(bytes_.size(), kMaxDoubleSizeFrameBytes);
+  }
 }
 
-TEST_P(FrameFile, StartsWithJfif101At96DotsPerInch) {
+TEST_P(FrameFile, StartsWithJfif101AtItsDensity) {
   const auto segments = ReadSegments(bytes_);
   ASSERT_GE(segments.size(), 2u);
   EXPECT_EQ(segments[0].marker, kSoi);
@@ -102,11 +122,11 @@ TEST_P(FrameFile, StartsWithJfif101At96DotsPerInch) {
   EXPECT_EQ(jfif[5], 1) << "major version";
   EXPECT_EQ(jfif[6], 1) << "minor version";
   EXPECT_EQ(jfif[7], 1) << "density unit: dots per inch";
-  EXPECT_EQ((jfif[8] << 8) | jfif[9], 96) << "horizontal density";
-  EXPECT_EQ((jfif[10] << 8) | jfif[11], 96) << "vertical density";
+  EXPECT_EQ((jfif[8] << 8) | jfif[9], 96 * scale()) << "horizontal density";
+  EXPECT_EQ((jfif[10] << 8) | jfif[11], 96 * scale()) << "vertical density";
 }
 
-TEST_P(FrameFile, IsBaseline1024x768With420Sampling) {
+TEST_P(FrameFile, IsBaselineOfItsSizeWith420Sampling) {
   const auto segments = ReadSegments(bytes_);
   ASSERT_FALSE(segments.empty()) << "broken marker structure";
   EXPECT_EQ(segments.back().marker, kEoi);
@@ -122,8 +142,8 @@ TEST_P(FrameFile, IsBaseline1024x768With420Sampling) {
   const auto& sof = frame_headers[0]->payload;
   ASSERT_EQ(sof.size(), 6u + 3u * 3u);
   EXPECT_EQ(sof[0], 8) << "sample precision";
-  EXPECT_EQ((sof[1] << 8) | sof[2], kFrameHeight);
-  EXPECT_EQ((sof[3] << 8) | sof[4], kFrameWidth);
+  EXPECT_EQ((sof[1] << 8) | sof[2], kFrameHeight * scale());
+  EXPECT_EQ((sof[3] << 8) | sof[4], kFrameWidth * scale());
   ASSERT_EQ(sof[5], 3) << "components";
   EXPECT_EQ(sof[6 + 1], 0x22) << "luminance sampling";
   EXPECT_EQ(sof[9 + 1], 0x11) << "blue chroma sampling";
@@ -136,11 +156,25 @@ TEST_P(FrameFile, IsBaseline1024x768With420Sampling) {
 TEST_P(FrameFile, Decodes) {
   const auto image = DecodeGray(bytes_);
   ASSERT_TRUE(image.has_value());
-  EXPECT_EQ(image->width, kFrameWidth);
-  EXPECT_EQ(image->height, kFrameHeight);
+  EXPECT_EQ(image->width, kFrameWidth * scale());
+  EXPECT_EQ(image->height, kFrameHeight * scale());
 }
 
-INSTANTIATE_TEST_SUITE_P(Frames, FrameFile, testing::Range(0, kFrameCount));
+std::vector<FrameOfSet> EveryFrameOfBothSets() {
+  std::vector<FrameOfSet> frames;
+  for (const int scale : {1, 2}) {
+    for (int frame = 0; frame < kFrameCount; ++frame) {
+      frames.push_back({frame, scale});
+    }
+  }
+  return frames;
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, FrameFile, testing::ValuesIn(EveryFrameOfBothSets()),
+                         [](const testing::TestParamInfo<FrameOfSet>& frame) {
+                           return "Frame" + std::to_string(frame.param.frame) + "At" +
+                                  std::to_string(frame.param.scale) + "x";
+                         });
 
 }  // namespace
 }  // namespace morvane::frames

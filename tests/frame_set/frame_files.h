@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace morvane::frames::frame_files {
@@ -16,14 +17,16 @@ namespace morvane::frames::frame_files {
 inline constexpr int kFrameWidth = 1024;
 inline constexpr int kFrameHeight = 768;
 
-inline std::filesystem::path FramePath(int frame) {
+// The frame set, or at `scale` 2 the set for screens of twice the density.
+inline std::filesystem::path FramePath(int frame, int scale = 1) {
   char name[16];
   std::snprintf(name, sizeof name, "frame%02d.jpg", frame);
-  return std::filesystem::path(MORVANE_FRAMES_DIR) / name;
+  const std::filesystem::path folder(MORVANE_FRAMES_DIR);
+  return (scale == 1 ? folder : folder / (std::to_string(scale) + "x")) / name;
 }
 
-inline std::vector<unsigned char> ReadFrameBytes(int frame) {
-  std::ifstream in(FramePath(frame), std::ios::binary);
+inline std::vector<unsigned char> ReadFrameBytes(int frame, int scale = 1) {
+  std::ifstream in(FramePath(frame, scale), std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 

@@ -98,5 +98,37 @@ TEST_F(FrameSequence, LoopSeamIsAnOrdinaryStep) {
   EXPECT_GE(seam, 0.5 * std::min(before, after));
 }
 
+// The picture at half the size, each pixel the mean of the 2 x 2 it covers.
+GrayImage Halved(const GrayImage& image) {
+  GrayImage half{image.width / 2, image.height / 2, {}};
+  half.pixels.resize(static_cast<std::size_t>(half.width) * half.height);
+  for (int y = 0; y < half.height; ++y) {
+    for (int x = 0; x < half.width; ++x) {
+      const auto at = [&](int dx, int dy) {
+        return image.pixels[static_cast<std::size_t>(2 * y + dy) * image.width + 2 * x + dx];
+      };
+      half.pixels[static_cast<std::size_t>(y) * half.width + x] =
+          static_cast<unsigned char>((at(0, 0) + at(1, 0) + at(0, 1) + at(1, 1) + 2) / 4);
+    }
+  }
+  return half;
+}
+
+TEST_F(FrameSequence, EachDoubleSizeFrameHalvesToItsFrame) {
+  // Rendering and encoding at two sizes leave differences of a level or two; a frame of
+  // another pose, or the same pose framed otherwise, differs several times as much.
+  constexpr double kMaxDifference = 3.0;
+  for (int frame = 0; frame < kFrameCount; ++frame) {
+    const auto doubleSize = DecodeGray(ReadFrameBytes(frame, 2));
+    ASSERT_TRUE(doubleSize.has_value()) << "double-size frame " << frame;
+    const GrayImage half = Halved(*doubleSize);
+    ASSERT_EQ(half.pixels.size(), Frame(frame).pixels.size()) << "frame " << frame;
+    const double own = MeanAbsoluteDifference(half, Frame(frame));
+    const double next = MeanAbsoluteDifference(half, Frame((frame + 1) % kFrameCount));
+    EXPECT_LT(own, kMaxDifference) << "frame " << frame;
+    EXPECT_GT(next, 2 * own) << "frame " << frame << " is nearer the next pose than its own";
+  }
+}
+
 }  // namespace
 }  // namespace morvane::frames

@@ -24,8 +24,26 @@ TEST(JpegDecoder, EveryFrameDecodesAtItsNaturalSize) {
   JpegDecoder decoder;
   Buffer buffer(kFrameSize);
   for (const EncodedPicture& frame : ui::embeddedFrames()) {
-    EXPECT_EQ(decoder.sizeOf(frame), kFrameSize) << frame.name;
-    EXPECT_NO_THROW(decoder.decodeInto(frame, buffer.pixels)) << frame.name;
+    EXPECT_EQ(decoder.sizeOf(frame, PictureScale::one()), kFrameSize) << frame.name;
+    EXPECT_NO_THROW(decoder.decodeInto(frame, PictureScale::one(), buffer.pixels)) << frame.name;
+  }
+}
+
+TEST(JpegDecoder, DecodesForEachScaleThePictureThatFillsTheWindow) {
+  // Twice the size at 2, exact; other scales from the double-size picture, scaled by
+  // eighths while decoding: the frame's 1024 x 768 times the scale.
+  const struct {
+    double displayScale;
+    PictureSize size;
+  } cases[] = {{1.0, {1024, 768}}, {1.25, {1280, 960}}, {1.5, {1536, 1152}},
+               {2.0, {2048, 1536}}, {3.0, {3072, 2304}}};
+  JpegDecoder decoder;
+  const EncodedPicture& frame = ui::embeddedFrames()[5];
+  for (const auto& c : cases) {
+    const PictureScale scale = PictureScale::nearest(c.displayScale);
+    EXPECT_EQ(decoder.sizeOf(frame, scale), c.size) << c.displayScale;
+    Buffer buffer(c.size);
+    EXPECT_NO_THROW(decoder.decodeInto(frame, scale, buffer.pixels)) << c.displayScale;
   }
 }
 
@@ -36,9 +54,9 @@ TEST(JpegDecoder, WritesPixelsInTheOrderTheServerTakes) {
   Buffer bgrx(kFrameSize, PixelOrder::bgrx);
   Buffer rgbx(kFrameSize, PixelOrder::rgbx);
   Buffer xrgb(kFrameSize, PixelOrder::xrgb);
-  decoder.decodeInto(frame, bgrx.pixels);
-  decoder.decodeInto(frame, rgbx.pixels);
-  decoder.decodeInto(frame, xrgb.pixels);
+  decoder.decodeInto(frame, PictureScale::one(), bgrx.pixels);
+  decoder.decodeInto(frame, PictureScale::one(), rgbx.pixels);
+  decoder.decodeInto(frame, PictureScale::one(), xrgb.pixels);
   // A pixel on the mechanism, away from the black background.
   const std::size_t at = (384 * 1024 + 512) * 4;
   const unsigned char blue = bgrx.bytes[at], green = bgrx.bytes[at + 1], red = bgrx.bytes[at + 2];
@@ -54,28 +72,28 @@ TEST(JpegDecoder, APictureThatDoesNotDecodeIsNamedInTheError) {
   const EncodedPicture whole = ui::embeddedFrames()[7];
   const std::vector<unsigned char> garbage(whole.jpeg.size(), 0x5a);
   const EncodedPicture cases[] = {
-      {whole.name, whole.jpeg.first(whole.jpeg.size() / 2)},  // cut short
-      {whole.name, garbage},
-      {whole.name, {}},
+      {whole.name, whole.jpeg.first(whole.jpeg.size() / 2), {}},  // cut short
+      {whole.name, garbage, {}},
+      {whole.name, {}, {}},
   };
   JpegDecoder decoder;
   Buffer buffer(kFrameSize);
   for (const auto& broken : cases) {
     try {
-      decoder.decodeInto(broken, buffer.pixels);
+      decoder.decodeInto(broken, PictureScale::one(), buffer.pixels);
       ADD_FAILURE() << "a broken picture of " << broken.jpeg.size() << " bytes decoded";
     } catch (const PlatformError& error) {
       EXPECT_EQ(std::string(error.what()).rfind("frame07 does not decode: ", 0), 0u)
           << error.what();
     }
   }
-  EXPECT_NO_THROW(decoder.decodeInto(whole, buffer.pixels)) << "the decoder works again afterwards";
+  EXPECT_NO_THROW(decoder.decodeInto(whole, PictureScale::one(), buffer.pixels)) << "the decoder works again afterwards";
 }
 
 TEST(JpegDecoder, RefusesAPictureLargerThanItsBuffer) {
   JpegDecoder decoder;
   Buffer small({1018, 736});
-  EXPECT_THROW(decoder.decodeInto(ui::embeddedFrames()[0], small.pixels), PlatformError);
+  EXPECT_THROW(decoder.decodeInto(ui::embeddedFrames()[0], PictureScale::one(), small.pixels), PlatformError);
 }
 
 }  // namespace

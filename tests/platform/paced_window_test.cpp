@@ -81,8 +81,8 @@ class RecordingHandlers final : public EventHandlers {
   std::string taken;
 };
 
-const EncodedPicture kFirst{"first", {}};
-const EncodedPicture kSecond{"second", {}};
+const EncodedPicture kFirst{"first", {}, {}};
+const EncodedPicture kSecond{"second", {}, {}};
 
 TEST(PacedWindow, TheSecondPictureWaitsForTheFirstPaintAndARefreshFromIt) {
   FakeClock clock;

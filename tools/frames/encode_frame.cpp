@@ -1,7 +1,9 @@
 // Encodes one rendered frame (binary PPM, as POV-Ray writes with +FP) as the JPEG the viewer
 // embeds: baseline, JFIF 1.01 at 96 dpi, 4:2:0, at the best quality whose file size lands in
-// the frame budget. Prints the quality it chose.
-// Usage: encode_frame FRAME.ppm FRAME.jpg
+// the frame budget. Given the same frame rendered at twice the size, encodes that too, for
+// screens of twice the density: at 192 dpi and at the quality the frame itself got, so that
+// both pictures of a pose lose the same detail. Prints the quality it chose.
+// Usage: encode_frame FRAME.ppm FRAME.jpg [FRAME-2x.ppm FRAME-2x.jpg]
 
 // clang-format off
 #include <cstdio>  // jpeglib.h needs FILE and size_t declared first
@@ -20,6 +22,9 @@ namespace {
 // Every frame must weigh this much, inclusive, so the embedded set keeps a fixed footprint.
 constexpr std::size_t kMinFrameBytes = 34'255;
 constexpr std::size_t kMaxFrameBytes = 36'240;
+// The density the frame is made for, and the double-size frame's.
+constexpr UINT16 kFrameDotsPerInch = 96;
+constexpr UINT16 kDoubleFrameDotsPerInch = 2 * kFrameDotsPerInch;
 
 struct RgbImage {
   int width = 0;
@@ -98,7 +103,7 @@ std::optional<RgbImage> ReadPpm(const char* path) {
   return image;
 }
 
-std::vector<unsigned char> Encode(const RgbImage& image, TableScale scale) {
+std::vector<unsigned char> Encode(const RgbImage& image, TableScale scale, UINT16 dotsPerInch) {
   jpeg_compress_struct cinfo{};
   jpeg_error_mgr error_manager{};
   cinfo.err = jpeg_std_error(&error_manager);  // a failed encode ends the tool with a message
@@ -117,8 +122,8 @@ std::vector<unsigned char> Encode(const RgbImage& image, TableScale scale) {
   cinfo.JFIF_major_version = 1;
   cinfo.JFIF_minor_version = 1;
   cinfo.density_unit = 1;  // dots per inch
-  cinfo.X_density = 96;
-  cinfo.Y_density = 96;
+  cinfo.X_density = dotsPerInch;
+  cinfo.Y_density = dotsPerInch;
   cinfo.comp_info[0].h_samp_factor = 2;
   cinfo.comp_info[0].v_samp_factor = 2;
   for (int chroma = 1; chroma < 3; ++chroma) {
@@ -165,7 +170,7 @@ std::optional<FittedJpeg> FitToBudget(const RgbImage& image) {
   TableScale too_fine = -1;
   for (int quality = 100; quality >= 1; --quality) {
     const TableScale scale = ScaleOfQuality(quality);
-    auto jpeg = Encode(image, scale);
+    auto jpeg = Encode(image, scale, kFrameDotsPerInch);
     if (jpeg.size() > kMaxFrameBytes) {
       too_fine = scale;
       continue;
@@ -174,7 +179,7 @@ std::optional<FittedJpeg> FitToBudget(const RgbImage& image) {
     // File size shrinks as the scale grows: narrow (too_fine, fitted.scale] to its first fit.
     while (!FitsBudget(fitted.bytes.size()) && too_fine >= 0 && fitted.scale - too_fine > 1) {
       const TableScale middle = too_fine + (fitted.scale - too_fine) / 2;
-      auto candidate = Encode(image, middle);
+      auto candidate = Encode(image, middle, kFrameDotsPerInch);
       if (candidate.size() > kMaxFrameBytes) {
         too_fine = middle;
       } else {
@@ -189,17 +194,37 @@ std::optional<FittedJpeg> FitToBudget(const RgbImage& image) {
   return std::nullopt;
 }
 
+bool WriteFile(const char* path, const std::vector<unsigned char>& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!out) {
+    std::fprintf(stderr, "encode_frame: cannot write %s\n", path);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: encode_frame FRAME.ppm FRAME.jpg\n");
+  if (argc != 3 && argc != 5) {
+    std::fprintf(stderr, "usage: encode_frame FRAME.ppm FRAME.jpg [FRAME-2x.ppm FRAME-2x.jpg]\n");
     return 2;
   }
   const auto image = ReadPpm(argv[1]);
   if (!image) {
     std::fprintf(stderr, "encode_frame: %s is not an 8-bit binary PPM\n", argv[1]);
     return 1;
+  }
+  std::optional<RgbImage> doubleImage;
+  if (argc == 5) {
+    doubleImage = ReadPpm(argv[3]);
+    if (!doubleImage || doubleImage->width != 2 * image->width ||
+        doubleImage->height != 2 * image->height) {
+      std::fprintf(stderr, "encode_frame: %s is not an 8-bit binary PPM of %d x %d\n", argv[3],
+                   2 * image->width, 2 * image->height);
+      return 1;
+    }
   }
   const auto fitted = FitToBudget(*image);
   if (!fitted) {
@@ -209,14 +234,17 @@ int main(int argc, char** argv) {
                  argv[1], kMinFrameBytes, kMaxFrameBytes);
     return 1;
   }
-  std::ofstream out(argv[2], std::ios::binary);
-  out.write(reinterpret_cast<const char*>(fitted->bytes.data()),
-            static_cast<std::streamsize>(fitted->bytes.size()));
-  if (!out) {
-    std::fprintf(stderr, "encode_frame: cannot write %s\n", argv[2]);
+  if (!WriteFile(argv[2], fitted->bytes)) {
     return 1;
   }
   std::printf("%s: quality %.2f, %zu bytes\n", argv[2], QualityOfScale(fitted->scale),
               fitted->bytes.size());
+  if (doubleImage) {
+    const auto doubleJpeg = Encode(*doubleImage, fitted->scale, kDoubleFrameDotsPerInch);
+    if (!WriteFile(argv[4], doubleJpeg)) {
+      return 1;
+    }
+    std::printf("%s: %zu bytes\n", argv[4], doubleJpeg.size());
+  }
   return 0;
 }

@@ -1,6 +1,8 @@
 // The window on Wayland: one fixed-size toplevel surface that shows the
 // pictures from shared memory and turns the compositor's events into the
-// handlers' input.
+// handlers' input. On an output of scale 2 or more its buffers have that
+// many device pixels to a logical one, filled by the pictures decoded to
+// that size; its pointer positions are logical already.
 #include "platform/wayland/wayland_window.h"
 
 #include <linux/input-event-codes.h>
@@ -17,7 +19,7 @@
 #include "platform/jpeg_decoder.h"
 #include "platform/wayland/key_repeat.h"
 #include "platform/wayland/libdecor_frame.h"
-#include "platform/wayland/output_rates.h"
+#include "platform/wayland/outputs.h"
 #include "platform/wayland/picture_buffers.h"
 #include "platform/wayland/typed_keys.h"
 #include "platform/wayland/xdg_frame.h"
@@ -41,7 +43,7 @@ struct Globals {
   zxdg_decoration_manager_v1* decorations = nullptr;
   // Bound only when the window makes its toplevel itself; libdecor binds its own.
   std::uint32_t shellName = 0;
-  OutputRates outputs;
+  Outputs outputs;
 };
 
 }  // namespace
@@ -110,26 +112,38 @@ struct WaylandWindow::State {
   State& operator=(const State&) = delete;
 
   void present(const EncodedPicture& picture) {
-    const PictureSize size = decoder.sizeOf(picture);
-    if (!buffers || buffers->pictureSize() != size) {
-      buffers.reset();
-      buffers = std::make_unique<PictureBuffers>(globals.shm, size,
-                                                 PictureSize{clientWidth, clientHeight});
-    }
+    shown = &picture;
+    // What the waits below take in cannot start another picture meanwhile.
+    presenting = true;
+    struct PresentEnd {
+      bool& presenting;
+      ~PresentEnd() { presenting = false; }
+    } presentEnd{presenting};
     // A surface shows nothing before the compositor's first configure, and a
-    // picture attached before it is a protocol error. The compositor reads a
-    // wl_shm buffer until it is shown no longer, so the picture is decoded into
-    // the other of two.
-    owner.serve(Clock::TimePoint::max(),
-                [this] { return frame->configured() && buffers->anyFree(); });
+    // picture attached before it is a protocol error.
+    owner.serve(Clock::TimePoint::max(), [this] { return frame->configured(); });
     // A hidden surface gets no frame callbacks: the previous picture's is waited
     // for at most a display refresh.
     if (frameCallback != nullptr) {
       owner.serve(owner.clock().now() + owner.pacer().refresh(),
                   [this] { return frameCallback == nullptr; });
     }
+    outputChanged = false;
+    const PictureScale scale = outputScale();
+    const PictureSize size = decoder.sizeOf(picture, scale);
+    if (!buffers || buffers->pictureSize() != size) {
+      buffers.reset();
+      buffers = std::make_unique<PictureBuffers>(
+          globals.shm, size, PictureSize{scale.toDevice(clientWidth), scale.toDevice(clientHeight)});
+    }
+    // The compositor reads a wl_shm buffer until it is shown no longer, so the
+    // picture is decoded into the other of two.
+    owner.serve(Clock::TimePoint::max(), [this] { return buffers->anyFree(); });
     const PictureBuffers::Slot slot = buffers->takeFree();
-    decoder.decodeInto(picture, slot.pixels);
+    decoder.decodeInto(picture, scale, slot.pixels);
+    // An output's scale is a whole number: so is the picture's here.
+    constexpr int kQuartersInOne = PictureScale::one().quarters();
+    wl_surface_set_buffer_scale(surface, scale.quarters() / kQuartersInOne);
     wl_surface_attach(surface, slot.buffer, 0, 0);
     wl_surface_damage_buffer(surface, 0, 0, buffers->shownSize().width,
                              buffers->shownSize().height);
@@ -159,6 +173,27 @@ struct WaylandWindow::State {
     }
     for (int due = keyRepeat.takeDue(owner.clock().now()); due > 0; --due) {
       addKeyPress(keyRepeat.key());
+    }
+    if (outputChanged && !presenting) {
+      followOutput();
+    }
+  }
+
+  // The scale of the output the surface is on, or before it shows, the largest.
+  PictureScale outputScale() const {
+    return PictureScale::nearest(globals.outputs.scaleOf(output));
+  }
+
+  // The fastest pace is the refresh rate of the output the surface is on, and
+  // on an output of another scale the picture is shown again, sharp there.
+  void followOutput() {
+    outputChanged = false;
+    if (settledIn) {
+      owner.pacer().setRefreshRate(
+          globals.outputs.refreshRateOf(output).value_or(kFallbackRefreshRate));
+    }
+    if (shown != nullptr && buffers->shownSize().width != outputScale().toDevice(clientWidth)) {
+      present(*shown);
     }
   }
 
@@ -196,7 +231,8 @@ struct WaylandWindow::State {
     }
   }
 
-  // Positions are fractions of a pixel; the pixel is the one they lie in, so a
+  // Positions are fractions of a logical pixel, at every scale; the pixel is
+  // the one they lie in, so a
   // position just left of or above the window is -1, not 0. Every motion is a
   // move, never merged.
   void movePointer(wl_fixed_t x, wl_fixed_t y) {
@@ -271,8 +307,13 @@ struct WaylandWindow::State {
   xdg_wm_base* shell = nullptr;
   wl_surface* surface = nullptr;
   std::unique_ptr<WindowFrame> frame;
-  // The output the surface was last shown on, whose refresh rate paces it.
+  // The output the surface was last shown on, whose refresh rate paces it and
+  // whose scale sizes its pictures.
   const wl_output* output = nullptr;
+  bool outputChanged = false;
+  // The picture last presented, shown again when the scale changes.
+  const EncodedPicture* shown = nullptr;
+  bool presenting = false;
   wl_callback* frameCallback = nullptr;
   JpegDecoder decoder;
   std::unique_ptr<PictureBuffers> buffers;
@@ -317,11 +358,16 @@ const wl_registry_listener WaylandWindow::State::kRegistryListener = {
 
 const wl_surface_listener WaylandWindow::State::kSurfaceListener = [] {
   wl_surface_listener calls{};
-  calls.enter = [](void* data, wl_surface*, wl_output* output) { of(data).output = output; };
+  calls.enter = [](void* data, wl_surface*, wl_output* output) {
+    State& s = of(data);
+    s.output = output;
+    s.outputChanged = true;
+  };
   calls.leave = [](void* data, wl_surface*, wl_output* output) {
     State& s = of(data);
     if (s.output == output) {
       s.output = nullptr;
+      s.outputChanged = true;
     }
   };
   return calls;

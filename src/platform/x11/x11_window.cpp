@@ -1,5 +1,7 @@
 // The window on Xlib: one fixed-size top-level window that shows the pictures
-// and turns the server's events into the handlers' input.
+// and turns the server's events into the handlers' input. At a display scale
+// above 1 the window is that many times the logical size, shows the pictures
+// decoded to fill it, and reports the pointer in logical pixels.
 #include "platform/x11/x11_window.h"
 
 #include <X11/Xatom.h>
@@ -19,6 +21,7 @@
 #include "platform/click_tracker.h"
 #include "platform/jpeg_decoder.h"
 #include "platform/x11/display_connection.h"
+#include "platform/x11/display_scale.h"
 #include "platform/x11/key_character.h"
 #include "platform/x11/picture_image.h"
 #include "platform/x11/monitors.h"
@@ -65,9 +68,11 @@ struct X11Window::State {
       : owner(self),
         display(connection.get()),
         atoms(internAtoms(display)),
-        clientWidth(layout.clientWidth),
-        clientHeight(layout.clientHeight),
-        shareMemory(sharedMemoryUsable(connection)) {
+        scale(PictureScale::nearest(displayScaleOf(display))),
+        clientWidth(scale.toDevice(layout.clientWidth)),
+        clientHeight(scale.toDevice(layout.clientHeight)),
+        shareMemory(sharedMemoryUsable(connection)),
+        clicks(layout.clientWidth, layout.clientHeight) {
     createWindow(layout);
     XMapWindow(display, window);
     XFlush(display);
@@ -159,13 +164,13 @@ struct X11Window::State {
   }
 
   void present(const EncodedPicture& picture) {
-    const PictureSize size = decoder.sizeOf(picture);
+    const PictureSize size = decoder.sizeOf(picture, scale);
     if (!image || image->size() != size) {
       image.reset();
       image = std::make_unique<PictureImage>(display, shareMemory, size, window,
                                              PictureSize{clientWidth, clientHeight});
     }
-    decoder.decodeInto(picture, image->pixelsToWrite());
+    decoder.decodeInto(picture, scale, image->pixelsToWrite());
     image->takeWritten(gc);
     if (viewable) {
       image->put(gc, 0, 0, clientWidth, clientHeight);
@@ -259,7 +264,8 @@ struct X11Window::State {
         // server grabs the pointer for this window, which took the press, so
         // moves outside it arrive too, in its coordinates: negative above or
         // left of it.
-        owner.keep(PendingInput::pointerMove(event.xmotion.x, event.xmotion.y));
+        owner.keep(PendingInput::pointerMove(scale.toLogical(event.xmotion.x),
+                                             scale.toLogical(event.xmotion.y)));
         break;
       default:
         // A monitor's mode changed, or the monitors themselves.
@@ -346,8 +352,8 @@ struct X11Window::State {
     if (button.button != kLeftButton) {
       return;
     }
-    if (const auto click =
-            clicks.press(static_cast<std::uint32_t>(button.time), button.x, button.y)) {
+    if (const auto click = clicks.press(static_cast<std::uint32_t>(button.time),
+                                        scale.toLogical(button.x), scale.toLogical(button.y))) {
       owner.keep(*click);
     }
   }
@@ -356,7 +362,7 @@ struct X11Window::State {
     if (button.button != kLeftButton) {
       return;
     }
-    if (const auto click = clicks.release(button.x, button.y)) {
+    if (const auto click = clicks.release(scale.toLogical(button.x), scale.toLogical(button.y))) {
       owner.keep(*click);
     }
   }
@@ -365,6 +371,8 @@ struct X11Window::State {
   DisplayConnection connection;
   Display* display;
   Atoms atoms;
+  PictureScale scale;
+  // In device pixels, as the server counts them.
   int clientWidth;
   int clientHeight;
   bool shareMemory;
@@ -377,7 +385,8 @@ struct X11Window::State {
   bool monitorMayHaveChanged = false;
   // XRandR's first event number, once its events are asked for; 0 before.
   int randrEventBase = 0;
-  ClickTracker clicks{clientWidth, clientHeight};
+  // In logical pixels, as the handlers count them.
+  ClickTracker clicks;
 };
 
 X11Window::X11Window(const WindowLayout& layout, const Clock& clock)

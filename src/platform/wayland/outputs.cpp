@@ -1,4 +1,4 @@
-#include "platform/wayland/output_rates.h"
+#include "platform/wayland/outputs.h"
 
 #include <wayland-client.h>
 
@@ -13,12 +13,14 @@ void onGeometry(void*, wl_output*, std::int32_t, std::int32_t, std::int32_t, std
 void onMode(void* data, wl_output*, std::uint32_t flags, std::int32_t, std::int32_t,
             std::int32_t refresh) {
   if ((flags & WL_OUTPUT_MODE_CURRENT) != 0) {
-    static_cast<OutputRates::Output*>(data)->refreshMilliHertz = refresh;
+    static_cast<Outputs::Output*>(data)->refreshMilliHertz = refresh;
   }
 }
 
 void onDone(void*, wl_output*) {}
-void onScale(void*, wl_output*, std::int32_t) {}
+void onScale(void* data, wl_output*, std::int32_t scale) {
+  static_cast<Outputs::Output*>(data)->scale = std::max(scale, 1);
+}
 
 const wl_output_listener kListener = [] {
   wl_output_listener calls{};
@@ -29,18 +31,18 @@ const wl_output_listener kListener = [] {
   return calls;
 }();
 
-// The mode event is in version 1 already; later versions add nothing needed here.
+// The mode event is in version 1 already, the scale event came with 2.
 constexpr std::uint32_t kVersion = 2;
 
 }  // namespace
 
-OutputRates::~OutputRates() {
+Outputs::~Outputs() {
   for (const auto& output : outputs_) {
     wl_output_destroy(output->output);
   }
 }
 
-void OutputRates::add(wl_registry* registry, std::uint32_t name, std::uint32_t version) {
+void Outputs::add(wl_registry* registry, std::uint32_t name, std::uint32_t version) {
   auto output = std::make_unique<Output>(Output{name, nullptr});
   output->output = static_cast<wl_output*>(
       wl_registry_bind(registry, name, &wl_output_interface, std::min(version, kVersion)));
@@ -48,7 +50,7 @@ void OutputRates::add(wl_registry* registry, std::uint32_t name, std::uint32_t v
   outputs_.push_back(std::move(output));
 }
 
-void OutputRates::remove(std::uint32_t name) {
+void Outputs::remove(std::uint32_t name) {
   std::erase_if(outputs_, [name](const std::unique_ptr<Output>& output) {
     if (output->name != name) {
       return false;
@@ -58,7 +60,7 @@ void OutputRates::remove(std::uint32_t name) {
   });
 }
 
-std::optional<double> OutputRates::refreshRateOf(const wl_output* output) const {
+std::optional<double> Outputs::refreshRateOf(const wl_output* output) const {
   const Output* chosen = nullptr;
   for (const auto& candidate : outputs_) {
     if (candidate->refreshMilliHertz > 0 && (chosen == nullptr || candidate->output == output)) {
@@ -69,6 +71,17 @@ std::optional<double> OutputRates::refreshRateOf(const wl_output* output) const 
     return std::nullopt;
   }
   return chosen->refreshMilliHertz / 1000.0;
+}
+
+int Outputs::scaleOf(const wl_output* output) const {
+  int largest = 1;
+  for (const auto& candidate : outputs_) {
+    if (candidate->output == output) {
+      return candidate->scale;
+    }
+    largest = std::max(largest, candidate->scale);
+  }
+  return largest;
 }
 
 }  // namespace morvane::platform::wayland

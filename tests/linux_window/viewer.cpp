@@ -30,6 +30,11 @@ const FrameMatcher& Viewer::frames() {
   return matcher;
 }
 
+const FrameMatcher& Viewer::doubleSizeFrames() {
+  static const FrameMatcher matcher(MORVANE_FRAMES_DIR "/2x");
+  return matcher;
+}
+
 Viewer::Viewer(const std::vector<std::string>& launcher, const std::vector<std::string>& arguments)
     : Viewer(ViewerSetup{}, launcher, arguments) {}
 
@@ -39,7 +44,8 @@ Viewer::Viewer(const ViewerSetup& setup, const std::vector<std::string>& launche
                const std::vector<std::string>& arguments)
     : WatchedWindow(250ms),
       xvfb_(std::make_unique<XvfbServer>(setup.server)),
-      display_(std::make_unique<X11Display>(xvfb_->display())) {
+      display_(std::make_unique<X11Display>(xvfb_->display())),
+      devicePixelsPerLogical_(setup.server.dotsPerInch / 96) {
   if (setup.overTcp) {
     tcp_ = std::make_unique<LoopbackTcpDisplay>(xvfb_->display());
   }
@@ -53,7 +59,10 @@ Viewer::Viewer(const ViewerSetup& setup, const std::vector<std::string>& launche
                              program_->capturedStderr());
   }
   window_ = *found;
-  watch(std::make_unique<FrameWatch>(*display_, window_, frames(), kExactMatch));
+  watch(std::make_unique<FrameWatch>([this] { return display_->grabRgb(window_); },
+                                     [this](int x, int y) { movePointerTo(x, y); },
+                                     devicePixelsPerLogical_ == 1 ? frames() : doubleSizeFrames(),
+                                     kExactMatch));
 }
 
 void Viewer::typeKey(KeySymbol keysym) {

@@ -28,6 +28,9 @@ struct ViewerSetup {
 
 // The real program in its own Xvfb, with its window found and its pixels read
 // as frame numbers, compared exactly. Input goes through XTest, as a person's would.
+// On a denser screen (ViewerSetup's server.dotsPerInch) the window is read as the
+// double-size frames, and positions given to it are in logical pixels, as the
+// program's handlers see them.
 class Viewer : public WatchedWindow {
  public:
   // `launcher` runs the program under another command (strace), if given;
@@ -45,17 +48,23 @@ class Viewer : public WatchedWindow {
     display_.reset();
   }
   WindowId window() const { return window_; }
+  // The client area in device pixels.
+  WindowSize deviceSize() { return display_->clientSize(window_); }
   ChildProcess& program() { return *program_; }
 
   void typeKey(KeySymbol keysym);
-  // (x, y) in the window's client area.
-  void movePointerTo(int x, int y) { display_->movePointerTo(window_, x, y); }
+  // (x, y) in the window's client area, in logical pixels.
+  void movePointerTo(int x, int y) {
+    display_->movePointerTo(window_, x * devicePixelsPerLogical_, y * devicePixelsPerLogical_);
+  }
   void click();
   // What a window manager's close button sends: WM_DELETE_WINDOW.
   void pressCloseButton();
   std::optional<ExitStatus> waitForExit(std::chrono::milliseconds timeout);
 
+  // The frames at scale 1, and those a window shows at twice the density.
   static const FrameMatcher& frames();
+  static const FrameMatcher& doubleSizeFrames();
 
  private:
   Viewer(const ViewerSetup& setup, const std::vector<std::string>& launcher,
@@ -66,6 +75,13 @@ class Viewer : public WatchedWindow {
   std::unique_ptr<X11Display> display_;
   std::unique_ptr<ChildProcess> program_;
   WindowId window_ = 0;
+  int devicePixelsPerLogical_ = 1;
+};
+
+// The window on a screen of twice the density, as a desktop at 200 % sets it.
+class ViewerAtTwiceTheDensity : public Viewer {
+ public:
+  ViewerAtTwiceTheDensity() : Viewer(ViewerSetup{.server = {.dotsPerInch = 192}}) {}
 };
 
 }  // namespace morvane::testing

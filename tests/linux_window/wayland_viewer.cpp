@@ -11,8 +11,9 @@ namespace morvane::testing {
 
 using namespace std::chrono_literals;
 
-WaylandViewer::WaylandViewer(bool throughPingProxy)
-    : WatchedWindow(250ms), sway_(std::make_unique<SwaySession>()) {
+WaylandViewer::WaylandViewer(bool throughPingProxy, int outputScale)
+    : WatchedWindow(250ms),
+      sway_(std::make_unique<SwaySession>(SwaySession::XWayland::off, outputScale)) {
   auto environment = sway_->clientEnvironment();
   environment["MORVANE_WINDOW_SYSTEM"] = "";
   if (throughPingProxy) {
@@ -31,7 +32,9 @@ WaylandViewer::WaylandViewer(bool throughPingProxy)
   window_ = *found;
   watch(std::make_unique<FrameWatch>([this] { return sway_->grab(window_.area); },
                                      [this](int x, int y) { movePointerTo(x, y); },
-                                     Viewer::frames(), kExactMatch));
+                                     outputScale == 1 ? Viewer::frames()
+                                                      : Viewer::doubleSizeFrames(),
+                                     kExactMatch));
 }
 
 // The program first: it ends its connection before the proxy stops carrying it.

@@ -19,12 +19,18 @@ namespace morvane::testing {
 class WaylandViewer : public WatchedWindow {
  public:
   // With `throughPingProxy`, the program reaches sway through a PingProxy, for tests that ping it.
-  explicit WaylandViewer(bool throughPingProxy = false);
+  // On an output of `outputScale`, the window is read as the frames of that density (1 or 2).
+  explicit WaylandViewer(bool throughPingProxy = false, int outputScale = 1);
   ~WaylandViewer();
 
   SwaySession& session() { return *sway_; }
   PingProxy& pingProxy() { return *pingProxy_; }
   const SwayWindow& window() const { return window_; }
+  // The client area in device pixels, as the compositor shows it.
+  WindowSize deviceSize() {
+    const RgbImage shown = sway_->grab(window_.area);
+    return {shown.width, shown.height};
+  }
   ChildProcess& program() { return *program_; }
 
   // Types the key of `keysym` (from <X11/keysym.h>) through wtype, as its keymap has it.
@@ -42,6 +48,12 @@ class WaylandViewer : public WatchedWindow {
   std::unique_ptr<PingProxy> pingProxy_;
   std::unique_ptr<ChildProcess> program_;
   SwayWindow window_;
+};
+
+// The window on an output of scale 2, as a desktop at 200 % sets it.
+class WaylandViewerAtTwiceTheDensity : public WaylandViewer {
+ public:
+  WaylandViewerAtTwiceTheDensity() : WaylandViewer(false, 2) {}
 };
 
 }  // namespace morvane::testing

@@ -32,11 +32,14 @@ class OnEachWindowSystem : public ::testing::Test {
 };
 
 using WindowSystems = ::testing::Types<Viewer, WaylandViewer>;
+// The same, set for a screen of twice the density.
+using WindowSystemsAtTwiceTheDensity =
+    ::testing::Types<ViewerAtTwiceTheDensity, WaylandViewerAtTwiceTheDensity>;
 
 struct WindowSystemName {
   template <typename ViewerType>
   static std::string GetName(int) {
-    return std::is_same_v<ViewerType, WaylandViewer> ? "Wayland" : "X11";
+    return std::is_base_of_v<WaylandViewer, ViewerType> ? "Wayland" : "X11";
   }
 };
 

@@ -145,8 +145,10 @@ TYPED_TEST(Window, KeypadKeysActLikeTheirCharacters) {
   expectStep(viewer, XK_KP_Decimal, back(frame), frame);
 }
 
-TYPED_TEST(Window, ClickScrubsWithThePointerAndASecondClickResumesTheRun) {
-  auto& viewer = this->viewer();
+// The click at the picture's bottom-right corner pixel switches to scrubbing, where moves step;
+// a second click resumes the run at the pace the pointer sets.
+template <typename ViewerType>
+void expectClickScrubsAndASecondClickResumesTheRun(ViewerType& viewer) {
   viewer.setPaceByPointer(1017, 735);
   viewer.typeKey(XK_plus);
   expectRunning(viewer, +1);
@@ -161,6 +163,23 @@ TYPED_TEST(Window, ClickScrubsWithThePointerAndASecondClickResumesTheRun) {
   // At the scrub pace, which the click keeps, until a move sets the slow pace again.
   viewer.movePointerTo(1017, 735);
   expectRunning(viewer, +1);
+}
+
+TYPED_TEST(Window, ClickScrubsWithThePointerAndASecondClickResumesTheRun) {
+  expectClickScrubsAndASecondClickResumesTheRun(this->viewer());
+}
+
+// At 200 % the window is the size of everything else on the screen: twice the pixels, showing
+// the double-size frames pixel for pixel (which every read of the window checks), with the
+// pointer where the picture's logical pixels are.
+template <typename ViewerType>
+using WindowAtTwiceTheDensity = OnEachWindowSystem<ViewerType>;
+TYPED_TEST_SUITE(WindowAtTwiceTheDensity, WindowSystemsAtTwiceTheDensity, WindowSystemName);
+
+TYPED_TEST(WindowAtTwiceTheDensity, IsTwiceTheSizeSharpAndTakesThePointerWhereItIsOnThePicture) {
+  auto& viewer = this->viewer();
+  EXPECT_EQ(viewer.deviceSize(), (WindowSize{2036, 1472}));
+  expectClickScrubsAndASecondClickResumesTheRun(viewer);
 }
 
 // Handled in the event pass that ends the start-up pause of five seconds at the latest.

@@ -26,10 +26,16 @@ constexpr uid_t kUnprivileged = 65534;
 // sway draws. No bar, no wallpaper: the screen has only the windows.
 // The pointer is drawn into the screen's pixels, over the window that grabs read: an invisible
 // cursor theme keeps it out of them.
-constexpr const char* kConfig = R"(output HEADLESS-1 resolution 1280x1024 position 0 0
-focus_follows_mouse no
-seat seat0 xcursor_theme invisible 24
-)";
+// At a scale above 1 the output has that many times the pixels, so that its layout stays
+// 1280x1024.
+std::string config(int outputScale) {
+  return "output HEADLESS-1 resolution " + std::to_string(SwaySession::kScreenWidth * outputScale) +
+         "x" + std::to_string(SwaySession::kScreenHeight * outputScale) + " scale " +
+         std::to_string(outputScale) +
+         " position 0 0\n"
+         "focus_follows_mouse no\n"
+         "seat seat0 xcursor_theme invisible 24\n";
+}
 constexpr const char* kCursorTheme = "invisible";
 
 // An Xcursor file of one transparent pixel: the file header, its table of one image, and the
@@ -72,7 +78,7 @@ std::optional<SwayWindow> parseWindowLine(const std::string& line) {
 
 }  // namespace
 
-SwaySession::SwaySession(XWayland xwayland) {
+SwaySession::SwaySession(XWayland xwayland, int outputScale) {
   std::string folder = (std::filesystem::temp_directory_path() / "morvane-sway-XXXXXX").string();
   if (mkdtemp(folder.data()) == nullptr) {
     throw SwayStartError("cannot make a runtime folder for sway");
@@ -80,7 +86,8 @@ SwaySession::SwaySession(XWayland xwayland) {
   runtimeDir_ = folder;
   // XWayland started with sway rather than for its first X client, so that it is ready.
   std::ofstream(runtimeDir_ + "/config")
-      << kConfig << (xwayland == XWayland::on ? "xwayland force\n" : "xwayland disable\n");
+      << config(outputScale)
+      << (xwayland == XWayland::on ? "xwayland force\n" : "xwayland disable\n");
   const std::filesystem::path cursors =
       std::filesystem::path(runtimeDir_) / "icons" / kCursorTheme / "cursors";
   std::filesystem::create_directories(cursors);

@@ -45,7 +45,9 @@ class SwaySession {
   // Returns once the compositor takes clients and its seat has its devices (and, with XWayland
   // on, once its X server takes clients). Throws SwayStartError, with sway's log, if sway,
   // setpriv, the seat's devices or XWayland cannot start.
-  explicit SwaySession(XWayland xwayland = XWayland::off);
+  // Its output has `outputScale` device pixels to a logical one; the screen is 1280x1024
+  // logical pixels at any scale.
+  explicit SwaySession(XWayland xwayland = XWayland::off, int outputScale = 1);
   // Stops sway and removes the runtime folder.
   ~SwaySession();
   SwaySession(const SwaySession&) = delete;
@@ -66,7 +68,8 @@ class SwaySession {
   std::optional<SwayWindow> findWindow(const std::string& appId,
                                        std::chrono::milliseconds timeout) const;
 
-  // The screen's pixels in `region`, as the compositor shows them, without the pointer.
+  // The screen's pixels in `region` (logical), as the compositor shows them (device pixels),
+  // without the pointer.
   RgbImage grab(const Region& region);
 
   // Moves the pointer to (x, y) on the screen.

@@ -1,5 +1,6 @@
 #include "support/xvfb_server.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -17,6 +18,7 @@ namespace morvane::testing {
 namespace {
 
 constexpr auto kStartTimeout = std::chrono::seconds(10);
+constexpr int kDotsPerInchAtScaleOne = 96;
 
 struct Pipe {
   int readEnd = -1;
@@ -68,10 +70,12 @@ std::string readDisplayNumber(int fd) {
 
 }  // namespace
 
-XvfbServer::XvfbServer(const XvfbOptions& options) {
+XvfbServer::XvfbServer(const XvfbOptions& options)
+    : screenWidth_(kScreenWidth * options.dotsPerInch / kDotsPerInchAtScaleOne),
+      screenHeight_(kScreenHeight * options.dotsPerInch / kDotsPerInchAtScaleOne) {
   Pipe displayPipe;
   const std::string screen =
-      std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24";
+      std::to_string(screenWidth_) + "x" + std::to_string(screenHeight_) + "x24";
   // -noreset keeps keyboard remappings and the server state alive when the last client leaves,
   // which happens between a test's program runs.
   std::vector<std::string> args{"-displayfd", std::to_string(displayPipe.writeEnd),
@@ -99,6 +103,14 @@ XvfbServer::XvfbServer(const XvfbOptions& options) {
   if (connection == nullptr) {
     throw XvfbStartError("Xvfb reported " + display_ + " but refuses connections; its stderr:\n" +
                          process_->capturedStderr());
+  }
+  // What xrdb -merge leaves on the root window, where programs read the resources from.
+  if (options.dotsPerInch != kDotsPerInchAtScaleOne) {
+    const std::string resources = "Xft.dpi:\t" + std::to_string(options.dotsPerInch) + "\n";
+    XChangeProperty(connection, DefaultRootWindow(connection), XA_RESOURCE_MANAGER, XA_STRING, 8,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(resources.data()),
+                    static_cast<int>(resources.size()));
+    XSync(connection, False);
   }
   XCloseDisplay(connection);
 }

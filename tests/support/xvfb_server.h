@@ -1,5 +1,6 @@
 // A private X server for one test or benchmark run: Xvfb on a free display number, 1280x1024 at
-// 24-bit TrueColor, no TCP, no window manager; MIT-SHM unless told otherwise.
+// 24-bit TrueColor (larger on a denser screen), no TCP, no window manager; MIT-SHM unless told
+// otherwise.
 #pragma once
 
 #include <sys/types.h>
@@ -20,6 +21,10 @@ class XvfbStartError : public std::runtime_error {
 struct XvfbOptions {
   // Whether the server offers MIT-SHM; without it, clients send pictures through the connection.
   bool sharedMemory = true;
+  // The screen's density as a desktop sets it for X programs, in the Xft.dpi resource; at 96,
+  // no resource. The screen is that many times 1280x1024 / 96, so that it holds a window made
+  // for it.
+  int dotsPerInch = 96;
 };
 
 class XvfbServer {
@@ -38,11 +43,16 @@ class XvfbServer {
 
   // The display name, ":N", to put in DISPLAY or pass to X11Display.
   const std::string& display() const { return display_; }
+  // The size of its screen.
+  int screenWidth() const { return screenWidth_; }
+  int screenHeight() const { return screenHeight_; }
   pid_t pid() const { return process_->pid(); }
 
  private:
   std::unique_ptr<ChildProcess> process_;
   std::string display_;
+  int screenWidth_;
+  int screenHeight_;
 };
 
 }  // namespace morvane::testing

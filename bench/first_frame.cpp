@@ -1,5 +1,7 @@
 #include "first_frame.h"
 
+#include <X11/Xlib.h>
+
 #include <chrono>
 #include <map>
 #include <stdexcept>
@@ -20,8 +22,9 @@ constexpr auto kFirstFrameTimeout = std::chrono::seconds(20);
 }  // namespace
 
 void parkPointer(testing::X11Display& probe) {
-  probe.movePointerTo(probe.root(), testing::XvfbServer::kScreenWidth - 1,
-                      testing::XvfbServer::kScreenHeight - 1);
+  Display* display = probe.native();
+  probe.movePointerTo(probe.root(), DisplayWidth(display, DefaultScreen(display)) - 1,
+                      DisplayHeight(display, DefaultScreen(display)) - 1);
 }
 
 FirstFrame startAndWaitForFirstFrame(const Subject& subject, const std::string& displayName,

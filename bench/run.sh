@@ -18,6 +18,9 @@ echo "bench: program against its peers under Xvfb (about eight minutes)" >&2
 table=$(build-bench/bench/morvane_bench build-bench/morvane build-bench/bench/morvane_floor \
   assets/frames build-bench/pace.csv)
 
+echo "bench: the program on a screen of scale 2 against scale 1 (about three minutes)" >&2
+scale_table=$(build-bench/bench/morvane_display_scale_bench build-bench/morvane assets/frames)
+
 echo "bench: the program on Wayland and through XWayland in headless sway (about three minutes)" >&2
 wayland_table=$(build-bench/bench/morvane_wayland_bench build-bench/morvane \
   build-bench/bench/morvane_wayland_floor assets/frames)
@@ -31,6 +34,13 @@ ran_on=$(bench/ran-on.sh)
   echo "$table"
 } | bench/write-results.sh linux
 {
+  echo "## The Linux program at display scale 2 (make bench)"
+  echo
+  echo "$ran_on"
+  echo
+  echo "$scale_table"
+} | bench/write-results.sh linux-scale
+{
   echo "## The Linux program on Wayland (make bench)"
   echo
   echo "$ran_on The pass period is the main loop's, the same on every window system: see the"
@@ -39,4 +49,5 @@ ran_on=$(bench/ran-on.sh)
   echo "$wayland_table"
 } | bench/write-results.sh wayland
 echo "$table"
+echo "$scale_table"
 echo "$wayland_table"

@@ -197,18 +197,9 @@ int run(const std::string& programPath, const std::string& floorPath,
   // Round 0 is each subject's warm-up launch.
   const std::string warmFirstFrame = "Time to first frame, warm server (ms)";
   const std::vector<Subject> warmServerSubjects{program, floor, feh(1), mpv(1)};
-  WarmServer warmServer(matcher);
-  for (int round = 0; round <= kWarmServerRounds; ++round) {
-    for (const auto& subject : rotated(warmServerSubjects, round)) {
-      const double ms = warmServer.firstFrameMs(subject);
-      std::cerr << "first frame on the warm server, round " << round
-                << (round == 0 ? " (warm-up)" : "") << ", " << subject.name << ": " << format(ms, 1)
-                << " ms\n";
-      if (round > 0) {
-        samples.add(warmFirstFrame, subject.name, ms);
-      }
-    }
-  }
+  WarmServer(matcher).firstFrameRounds(
+      warmServerSubjects, kWarmServerRounds,
+      [&](const Subject& subject, double ms) { samples.add(warmFirstFrame, subject.name, ms); });
 
   const std::string pauseResponse = "Served during the start-up pause (ms)";
   std::map<PauseAction, int> responsesAfterThePause;

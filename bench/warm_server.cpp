@@ -1,8 +1,11 @@
 #include "warm_server.h"
 
 #include <chrono>
+#include <iostream>
 #include <stdexcept>
 #include <thread>
+
+#include "results_table.h"
 
 namespace morvane::bench {
 
@@ -33,6 +36,21 @@ void WarmServer::waitUntilNoWindowShows(const Subject& subject) {
       throw std::runtime_error(subject.name + "'s windows stayed on the screen after it ended");
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+void WarmServer::firstFrameRounds(const std::vector<Subject>& subjects, int rounds,
+                                  const std::function<void(const Subject&, double ms)>& record) {
+  for (int round = 0; round <= rounds; ++round) {
+    for (const auto& subject : rotated(subjects, round)) {
+      const double ms = firstFrameMs(subject);
+      std::cerr << "first frame on the warm server, round " << round
+                << (round == 0 ? " (warm-up)" : "") << ", " << subject.name << ": " << format(ms, 1)
+                << " ms\n";
+      if (round > 0) {
+        record(subject, ms);
+      }
+    }
   }
 }
 

@@ -2,6 +2,9 @@
 // launch, so that nothing a server does for its first clients counts.
 #pragma once
 
+#include <functional>
+#include <vector>
+
 #include "first_frame.h"
 #include "support/frame_matcher.h"
 #include "support/x11_display.h"
@@ -17,6 +20,10 @@ class WarmServer {
   // Starts `subject`, waits for its first frame, ends it and waits until its windows are gone
   // from the screen; returns the time to first frame in milliseconds.
   double firstFrameMs(const Subject& subject);
+  // Launches each of `subjects` once to warm up, then `rounds` times, in an order rotated from
+  // round to round, and hands each time to first frame after the warm-up to `record`.
+  void firstFrameRounds(const std::vector<Subject>& subjects, int rounds,
+                        const std::function<void(const Subject&, double ms)>& record);
 
  private:
   void waitUntilNoWindowShows(const Subject& subject);

@@ -105,18 +105,9 @@ int run(const std::string& emulator, const std::string& programPath, const std::
   }
 
   Rounds warm;
-  WarmServer warmServer(matcher);
-  for (int round = 0; round <= kWarmServerRounds; ++round) {
-    for (const auto& subject : rotated(subjects, round)) {
-      const double ms = warmServer.firstFrameMs(subject);
-      std::cerr << "first frame on the warm server, round " << round
-                << (round == 0 ? " (warm-up)" : "") << ", " << subject.name << ": " << format(ms, 1)
-                << " ms\n";
-      if (round > 0) {
-        record(warm, subject, ms);
-      }
-    }
-  }
+  WarmServer(matcher).firstFrameRounds(
+      subjects, kWarmServerRounds,
+      [&](const Subject& subject, double ms) { record(warm, subject, ms); });
 
   Rounds cpu;
   for (int round = 0; round < kCpuRounds; ++round) {

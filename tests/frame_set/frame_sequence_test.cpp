@@ -115,9 +115,9 @@ GrayImage Halved(const GrayImage& image) {
 }
 
 TEST_F(FrameSequence, EachDoubleSizeFrameHalvesToItsFrame) {
-  // Rendering and encoding at two sizes leave differences of a level or two; a frame of
-  // another pose, or the same pose framed otherwise, differs several times as much.
-  constexpr double kMaxDifference = 3.0;
+  // Rendering and encoding at two sizes leave differences of under a level (0.6 to 0.7 here);
+  // the next pose's frame differs by 2.8 or more, the same pose framed otherwise by more still.
+  constexpr double kMaxDifference = 1.5;
   for (int frame = 0; frame < kFrameCount; ++frame) {
     const auto doubleSize = DecodeGray(ReadFrameBytes(frame, 2));
     ASSERT_TRUE(doubleSize.has_value()) << "double-size frame " << frame;

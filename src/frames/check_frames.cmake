@@ -1,14 +1,19 @@
 # Checks the 24 frame pictures before they are built into the program:
-#   cmake -DFRAMES_DIR=<folder> -P check_frames.cmake
-# Each must be there, be whole, and be a baseline JPEG of the size frame_size.cmake gives, with 8-bit samples
-# in three components, the kind the program is made to show. Every fault is reported on one line
-# that names the file; any fault fails.
+#   cmake -DFRAMES_DIR=<folder> [-DSCALE=2] -P check_frames.cmake
+# Each must be there, be whole, and be a baseline JPEG of the size frame_size.cmake gives (SCALE times
+# it, for the pictures at twice the size), with 8-bit samples in three components, the kind the program
+# is made to show. Every fault is reported on one line that names the file; any fault fails.
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/frame_size.cmake)
 
 if(NOT DEFINED FRAMES_DIR)
   message(FATAL_ERROR "check_frames.cmake: set FRAMES_DIR to the folder of the frame pictures")
 endif()
+if(NOT DEFINED SCALE)
+  set(SCALE 1)
+endif()
+math(EXPR frame_width "${MORVANE_FRAME_WIDTH} * ${SCALE}")
+math(EXPR frame_height "${MORVANE_FRAME_HEIGHT} * ${SCALE}")
 
 # What the frame header's marker says when it is not baseline (SOF0, FFC0).
 set(kind_c1 "extended sequential")
@@ -84,9 +89,8 @@ function(check_frame fault file)
       read_bytes(height "${hex}" ${at}+5 2)
       read_bytes(width "${hex}" ${at}+7 2)
       read_bytes(components "${hex}" ${at}+9 1)
-      if(NOT width EQUAL MORVANE_FRAME_WIDTH OR NOT height EQUAL MORVANE_FRAME_HEIGHT)
-        set(${fault} "${width} x ${height} pixels, not ${MORVANE_FRAME_WIDTH} x ${MORVANE_FRAME_HEIGHT}"
-          PARENT_SCOPE)
+      if(NOT width EQUAL frame_width OR NOT height EQUAL frame_height)
+        set(${fault} "${width} x ${height} pixels, not ${frame_width} x ${frame_height}" PARENT_SCOPE)
         return()
       endif()
       if(NOT precision EQUAL 8 OR NOT components EQUAL 3)

@@ -506,7 +506,8 @@ class LayoutTest(SessionTest):
                     ' Math.round(size * devicePixelRatio))'))
                 backing_store = ('const canvas = document.getElementById("picture");'
                                  'return [canvas.width, canvas.height]')
-                if box[0] <= CANVAS_WIDTH:
+                self.assertEqual(box[0] > CANVAS_WIDTH, ratio > 1, f'the box: {box}')
+                if ratio == 1:
                     # Stopped at the fastest pace, a pass lasts a display frame or more: thirty
                     # outlast the while after which a picture that stays is drawn sharp.
                     self.page.wait_for_passes(30)

@@ -26,12 +26,13 @@ const encoded = [];
 const decodings = new Map();
 const decoded = new Map();
 
-// The picture shown, by its index; whether another is on its way, and whether
-// it has stayed; and a count of the pictures that came, which a sharp drawing
-// under way gives way to.
+// The picture shown, by its index; whether another is on its way, whether it
+// has stayed, and whether the one on its way comes after one that stayed; and
+// a count of the pictures that came, which a sharp drawing under way gives way to.
 let shown = null;
 let coming = false;
 let still = false;
+let stepFromStill = false;
 let changes = 0;
 let stillTimer;
 let ended = false;
@@ -98,16 +99,20 @@ function awaitStill() {
   }, kStillMs);
 }
 
-// The sharp form of the picture `index`, when the box takes it and it is
-// decoded; null otherwise.
+// The sharp form of the picture `index` on its way, when it is a step from
+// one that stayed, the box takes it and it is decoded; null otherwise. A run
+// at a faster pace passes the neighbours of where it stopped last, which are
+// decoded still: drawn sharp there, each switching the backing store's size,
+// they would more than double the processor's time the run takes.
 export function sharpPicture(index) {
-  return boxTakesSharpPictures() && !ended ? decoded.get(index) || null : null;
+  return stepFromStill && boxTakesSharpPictures() && !ended ? decoded.get(index) || null : null;
 }
 
 // Another picture is on its way to the canvas.
 export function pictureComing() {
   ++changes;
   coming = true;
+  stepFromStill = still;
   still = false;
   clearTimeout(stillTimer);
 }

@@ -391,12 +391,14 @@ class PageSession:
                            'shown: morvane.shown, passes: morvane.passes}')
 
     # --------------------------------------------------------------- drawings
-    def drawings(self):
+    def drawings(self, first=0, end=None):
         """Every drawing of a frame other than the one drawn before, so far, in order: the page
         draws a picture that stays shown again sharp, and again as the box changes, which is no
-        step. The page digests each after drawing it, and a slow one may not have done so before
-        it draws the next: the drawings made by now are waited for, not those made meanwhile."""
-        count = self.script('return testWatch.drawings.length')
+        step. With `first` and `end`, the page's counts of drawings at two moments, those among
+        the drawings it made between them. The page digests each after drawing it, and a slow
+        one may not have done so before it draws the next: the drawings made by now are waited
+        for, not those made meanwhile."""
+        count = self.script('return testWatch.drawings.length') if end is None else end
 
         def digested():
             drawings = self.script(f'return testWatch.drawings.slice(0, {count}).map((d) =>'
@@ -404,11 +406,13 @@ class PageSession:
             return (drawings,) if all(drawing[3] for drawing in drawings) else None
         (drawings,) = self.wait_for(digested, 'the digests of the drawings')
         steps = []
-        for time_ms, frame_ms, passes, digest in drawings:
+        last = None
+        for index, (time_ms, frame_ms, passes, digest) in enumerate(drawings):
             frame = frame_digests().get(digest)
-            if frame is None or not steps or steps[-1].frame != frame:
+            if index >= first and (frame is None or index == 0 or frame != last):
                 steps.append(Drawing(time_ms, frame_ms, passes, frame,
                                      digest.startswith('sharp ')))
+            last = frame
         return steps
 
     def canvas_rows(self, rows):
@@ -606,5 +610,5 @@ class PageSession:
         frames = self.script(f'return testWatch.frames.slice({before[2]}, {after[2]})')
         timers = self.script(f'return testWatch.timers.slice({before[3]}, {after[3]})'
                              '.filter((t) => t.fired !== null).map((t) => [t.due, t.fired])')
-        return PaceWatch(after[0] - before[0], self.drawings()[before[1]:after[1]], frames,
+        return PaceWatch(after[0] - before[0], self.drawings(before[1], after[1]), frames,
                          timers)

@@ -21,6 +21,8 @@ START_UP_PAUSE_MS = 5000
 ENDED_TEXT = 'Morvane has ended.'
 # Passes a pace is judged over.
 PACE_PASSES = 40
+# How long a picture stays shown before the page draws it, or the step from it, sharp.
+STILL_MS = 100
 # About 64 ms a frame (k = 12,739): every picture is drawn, and a stop is told from a step.
 SLOW_CORNER = (1017, 735)
 
@@ -94,6 +96,13 @@ class SessionTest(unittest.TestCase):
             display = [d.display_frame for d in drawings]
             self.assertEqual(display, sorted(set(display)),
                              f'{what}: two pictures in one display frame')
+            # A run faster than that shows the pictures of the picture's size; only a step
+            # from one that stayed, as where the machine held it up, is drawn sharp. Timers
+            # may fire a millisecond early by the page's clock.
+            for before, drawing in zip(drawings, drawings[1:]):
+                if drawing.sharp:
+                    self.assertGreaterEqual(drawing.time - before.time, STILL_MS - 1,
+                                            f'{what}: frame {drawing.frame} drawn sharp')
             intervals = len(drawings) - 1
             span = drawings[-1].time - drawings[0].time
             # Each pause ends a pause's length after the one before, or later; each picture is

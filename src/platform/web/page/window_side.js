@@ -48,9 +48,9 @@ globalThis.morvanePage = {
   },
 
   // Draws the picture in the first display frame that starts `earliestMs`
-  // from now or later, once it is decoded: sharp, where its sharp form is
-  // decoded already. A picture already on the canvas is not drawn again, but
-  // the pass still waits for its frame.
+  // from now or later, once it is decoded: sharp, as a step from a picture
+  // that stayed, where its sharp form is decoded already. A picture already
+  // on the canvas is not drawn again, but the pass still waits for its frame.
   async present(name, earliestMs) {
     const earliest = performance.now() + earliestMs;
     const index = frameIndex.get(name);

@@ -9,6 +9,7 @@ import unittest
 
 from selenium.webdriver.common.keys import Keys
 
+from page_picture import CANVAS_WIDTH
 from page_test import ENDED_TEXT, SessionTest
 
 SAY_MISSING = ('Part of this page is missing on the site ({}). Reload the page; if that does not '
@@ -197,16 +198,37 @@ class LoadingTest(SessionTest):
             self.fail(f'the browser would not install the page: {errors}')
 
     def test_opens_again_without_a_network_after_one_visit(self):
-        self.expect_playing()
-        # A service worker becomes active once it has kept every file it lists.
-        self.page.wait_for(lambda: self.page.script(
-            'return navigator.serviceWorker.getRegistration().then('
-            '(registration) => Boolean(registration && registration.active))'),
-            'the page to be kept for offline use')
-        self.page.server.refuse = True
-        self.page.open()
-        self.page.wait_for_drawing_of(1)
-        self.assertEqual(self.page.status()['state'], 'running')
+        # At two device pixels a CSS pixel the pictures at twice the size come too, through the
+        # service worker from the second visit on, which keeps them as they pass: frame 1 is
+        # drawn sharp in its start-up pause without a network.
+        self.addCleanup(self.page.reset_screen)
+        sharp_file = next(name for name in os.listdir(self.page.server.page_dir)
+                          if re.fullmatch(r'pictures-2x\.[0-9a-f]{12}\.bin', name))
+        for ratio in (1, 2):
+            with self.subTest(ratio=ratio):
+                self.page.server.reset()
+                self.page.forget_the_site()
+                if ratio != 1:
+                    self.page.emulate_screen(1200, 1000, ratio)
+                self.expect_playing()
+                # A service worker becomes active once it has kept every file it lists.
+                self.page.wait_for(lambda: self.page.script(
+                    'return navigator.serviceWorker.getRegistration().then('
+                    '(registration) => Boolean(registration && registration.active))'),
+                    'the page to be kept for offline use')
+                if ratio != 1:
+                    self.page.open()
+                    self.page.wait_for(lambda: self.page.script(
+                        f'return caches.match({sharp_file!r}).then(Boolean)'),
+                        'the pictures at twice the size to be kept')
+                self.page.server.refuse = True
+                self.page.open()
+                self.page.wait_for_drawing_of(1)
+                self.assertEqual(self.page.status()['state'], 'running')
+                if ratio != 1:
+                    self.page.wait_for(lambda: self.page.script(
+                        'return document.getElementById("picture").width') != CANVAS_WIDTH,
+                        'frame 1 drawn sharp')
 
 
 class StartUpTest(SessionTest):

@@ -30,7 +30,8 @@ class PageServer:
     close every connection unanswered, as when the network is gone (but for the watch's, which
     stands for an instrument inside the browser); compressed, to send each file's
     compressed form that the build wrote beside it, as the page's own host does, to a browser that
-    takes it (index.html, when it carries the watch, excepted)."""
+    takes it (index.html, when it carries the watch, excepted). It notes the name of every file
+    asked for, in `asked`, until reset."""
 
     def __init__(self, page_dir, watch_script=None, prefix='/', keep_alive=False):
         self.page_dir = page_dir
@@ -42,6 +43,7 @@ class PageServer:
         self.hold = None
         self.refuse = False
         self.compressed = False
+        self.asked = []
         self._released = threading.Event()
         server = self
 
@@ -76,6 +78,7 @@ class PageServer:
         self.hold = None
         self.refuse = False
         self.compressed = False
+        self.asked = []
         self.release()
         self._released.clear()
 
@@ -109,6 +112,8 @@ class PageServer:
             request.close_connection = True
             return
         file = None if name is None else name or 'index.html'
+        if file is not None:
+            self.asked.append(file)
         body = None if file is None else self._body(file)
         carries_watch = file == 'index.html' and self.watch_script is not None
         coding = None

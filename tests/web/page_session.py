@@ -4,6 +4,7 @@ engine chosen for the run (browser.py), and a watch on every picture the page dr
 A browser returns before it has delivered the input it is sent, so everything here waits for an
 effect: a drawing, a key reaching the page, an event pass of the program."""
 
+import base64
 import collections
 import functools
 import hashlib
@@ -13,7 +14,7 @@ import os
 import pathlib
 import time
 
-from PIL import Image
+from PIL import Image, ImageChops, ImageStat
 from selenium.webdriver.common.keys import Keys
 
 from browser import Unsupported, launch
@@ -30,7 +31,9 @@ CAPTION = 'Morvane                Use: SpaceBar + - / * mouse , .      ESC to Qu
 # - each drawing on a canvas, in drawing order, with its time from navigation start, the time of
 #   the display frame it was drawn in, the count of the program's event passes then (the input a
 #   pass takes acts on the drawings of later counts only) and a digest of the watched rows of the
-#   canvas's pixels;
+#   canvas's pixels; or, for a sharp picture, drawn scaled on a canvas of another size, a digest
+#   of the file it was decoded from;
+# - each picture at twice the size that the page decoded, as a digest of its file;
 # - the time of every display frame the browser gives the page;
 # - each of the page's timers, with when it was due and when it fired: a timer that fires late
 #   holds the page up, however right the page;
@@ -42,7 +45,9 @@ CAPTION = 'Morvane                Use: SpaceBar + - / * mouse , .      ESC to Qu
 WATCH_SCRIPT = r"""
 (() => {
   const rows = %s;
+  const areaWidth = %d;
   const drawings = [];
+  const sharpDecoded = [];
   const frames = [];
   const timers = [];
   const keys = [];
@@ -78,6 +83,24 @@ WATCH_SCRIPT = r"""
     }, delay);
   };
 
+  // The file each picture the page decodes comes from.
+  const sources = new WeakMap();
+  const fileDigest = (source) =>
+      (source instanceof Blob ? source.arrayBuffer() : Promise.resolve(new ArrayBuffer(0)))
+          .then((file) => crypto.subtle.digest('SHA-256', file))
+          .then((digest) => `sharp ${hex(digest)}`);
+  const createImageBitmap = globalThis.createImageBitmap;
+  globalThis.createImageBitmap = (source, ...args) =>
+      createImageBitmap.call(globalThis, source, ...args).then((bitmap) => {
+        sources.set(bitmap, source);
+        if (bitmap.width > 2 * areaWidth) {
+          const decoded = {digest: null};
+          sharpDecoded.push(decoded);
+          fileDigest(source).then((digest) => { decoded.digest = digest; });
+        }
+        return bitmap;
+      });
+
   let strip = null;
   const drawImage = CanvasRenderingContext2D.prototype.drawImage;
   CanvasRenderingContext2D.prototype.drawImage = function (...args) {
@@ -87,16 +110,20 @@ WATCH_SCRIPT = r"""
     }
     const drawing = {time: performance.now(), frame: frameTime, passes: passes(), digest: null};
     drawings.push(drawing);
-    const width = this.canvas.width;
+    if (this.canvas.width !== areaWidth) {
+      fileDigest(sources.get(args[0])).then((digest) => { drawing.digest = digest; });
+      return;
+    }
     if (strip === null) {
       // Not an OffscreenCanvas: WebKitGTK copies a canvas into one a hundred times slower.
       const canvas = document.createElement('canvas');
-      canvas.width = width;
+      canvas.width = areaWidth;
       canvas.height = rows.length;
       strip = canvas.getContext('2d', {willReadFrequently: true});
     }
-    rows.forEach((y, row) => strip.drawImage(this.canvas, 0, y, width, 1, 0, row, width, 1));
-    const pixels = strip.getImageData(0, 0, width, rows.length).data;
+    rows.forEach((y, row) =>
+        strip.drawImage(this.canvas, 0, y, areaWidth, 1, 0, row, areaWidth, 1));
+    const pixels = strip.getImageData(0, 0, areaWidth, rows.length).data;
     crypto.subtle.digest('SHA-256', pixels).then((digest) => { drawing.digest = hex(digest); });
   };
   addEventListener('keydown', () => {
@@ -109,9 +136,11 @@ WATCH_SCRIPT = r"""
   addEventListener('securitypolicyviolation', (event) => {
     violations.push(`${event.violatedDirective} ${event.blockedURI}`);
   });
-  globalThis.testWatch = {drawings, frames, timers, keys, pointer, clicks, violations};
+  globalThis.testWatch = {
+    drawings, frames, timers, keys, pointer, clicks, violations, sharpDecoded,
+  };
 })();
-""" % list(WATCH_ROWS)
+""" % (list(WATCH_ROWS), CANVAS_WIDTH)
 # The tests' account of the page (window.morvane); the browser bench runs it ahead of the page
 # too.
 OBSERVER_SCRIPT = pathlib.Path(__file__).with_name('page_observer.js').read_text()
@@ -132,9 +161,35 @@ def distance(start, end):
     return ahead - FRAME_COUNT if ahead > 12 else ahead
 
 
+def sharp_frame_path(frame):
+    """The file of `frame` at twice the size."""
+    return os.path.join(os.environ['MORVANE_FRAMES_DIR'], '2x', f'frame{frame:02d}.jpg')
+
+
+def sharp_frame_rows(frame, width, height, rows):
+    """Rows `rows` of `frame` at twice the size as decoded by Pillow, its part over the picture
+    area scaled to `width` x `height` (as it is where that is twice the area): an RGB picture of
+    `width` x len(rows)."""
+    with Image.open(sharp_frame_path(frame)) as picture:
+        area = picture.convert('RGB').crop((0, 0, 2 * CANVAS_WIDTH, 2 * CANVAS_HEIGHT))
+    if area.size != (width, height):
+        area = area.resize((width, height), Image.LANCZOS)
+    strip = Image.new('RGB', (width, len(rows)))
+    for row, y in enumerate(rows):
+        strip.paste(area.crop((0, y, width, y + 1)), (0, row))
+    return strip
+
+
+def mean_difference(picture, other):
+    """The mean absolute difference of two RGB pictures' samples, 0 to 255."""
+    channels = ImageStat.Stat(ImageChops.difference(picture, other)).mean
+    return sum(channels) / len(channels)
+
+
 @functools.cache
 def frame_digests():
-    """Digest of each frame's watched rows as the canvas holds them (RGBA) -> frame index."""
+    """Digest of each frame's watched rows as the canvas holds them (RGBA), and of each frame's
+    file at twice the size as 'sharp <digest>' -> frame index."""
     frames_dir = os.environ['MORVANE_FRAMES_DIR']
     digests = {}
     for i in range(FRAME_COUNT):
@@ -143,12 +198,17 @@ def frame_digests():
             rows = b''.join(rgba.crop((0, y, CANVAS_WIDTH, y + 1)).tobytes() for y in WATCH_ROWS)
             digests[hashlib.sha256(rows).hexdigest()] = i
     assert len(digests) == FRAME_COUNT, 'the watched rows do not tell every frame apart'
+    for i in range(FRAME_COUNT):
+        with open(sharp_frame_path(i), 'rb') as sharp:
+            digests[f'sharp {hashlib.sha256(sharp.read()).hexdigest()}'] = i
+    assert len(digests) == 2 * FRAME_COUNT, 'two sharp frames are the same file'
     return digests
 
 
 # A drawing on the canvas: when (ms from navigation start), in the display frame of which time,
-# after how many event passes of the program, and which frame (None for a picture of none).
-Drawing = collections.namedtuple('Drawing', 'time display_frame passes frame')
+# after how many event passes of the program, which frame (None for a picture of none), and
+# whether sharp, from the frame at twice the size.
+Drawing = collections.namedtuple('Drawing', 'time display_frame passes frame sharp')
 
 # What the page did over a while: the count of the program's event passes, the drawings, the
 # times of the display frames the browser gave it, and its timers that fired, each as (when it was
@@ -331,19 +391,54 @@ class PageSession:
                            'shown: morvane.shown, passes: morvane.passes}')
 
     # --------------------------------------------------------------- drawings
-    def drawings(self):
-        """Every drawing so far, in order. The page digests each after drawing it, and a slow
-        one may not have done so before it draws the next: the drawings made by now are
-        waited for, not those made meanwhile."""
-        count = self.script('return testWatch.drawings.length')
+    def drawings(self, first=0, end=None):
+        """Every drawing of a frame other than the one drawn before, so far, in order: the page
+        draws a picture that stays shown again sharp, and again as the box changes, which is no
+        step. With `first` and `end`, the page's counts of drawings at two moments, those among
+        the drawings it made between them. The page digests each after drawing it, and a slow
+        one may not have done so before it draws the next: the drawings made by now are waited
+        for, not those made meanwhile."""
+        count = self.script('return testWatch.drawings.length') if end is None else end
 
         def digested():
             drawings = self.script(f'return testWatch.drawings.slice(0, {count}).map((d) =>'
                                    ' [d.time, d.frame, d.passes, d.digest])')
             return (drawings,) if all(drawing[3] for drawing in drawings) else None
         (drawings,) = self.wait_for(digested, 'the digests of the drawings')
-        return [Drawing(time_ms, frame_ms, passes, frame_digests().get(digest))
-                for time_ms, frame_ms, passes, digest in drawings]
+        steps = []
+        last = None
+        for index, (time_ms, frame_ms, passes, digest) in enumerate(drawings):
+            frame = frame_digests().get(digest)
+            if index >= first and (frame is None or index == 0 or frame != last):
+                steps.append(Drawing(time_ms, frame_ms, passes, frame,
+                                     digest.startswith('sharp ')))
+            last = frame
+        return steps
+
+    def canvas_rows(self, rows):
+        """Rows `rows` of the canvas's backing store as it holds them: an RGB picture of its width
+        x len(rows)."""
+        width, encoded = self.script(
+            'const canvas = document.getElementById("picture");'
+            'const context = canvas.getContext("2d");'
+            f'const rows = {json.dumps(list(rows))};'
+            'const bytes = rows.map((y) => context.getImageData(0, y, canvas.width, 1).data);'
+            'const all = new Uint8Array(bytes.reduce((sum, row) => sum + row.length, 0));'
+            'bytes.reduce((at, row) => { all.set(row, at); return at + row.length; }, 0);'
+            'let text = "";'
+            'for (let at = 0; at < all.length; at += 0x8000) {'
+            '  text += String.fromCharCode(...all.subarray(at, at + 0x8000));'
+            '}'
+            'return [canvas.width, btoa(text)]')
+        return Image.frombytes('RGBA', (width, len(rows)), base64.b64decode(encoded)).convert('RGB')
+
+    def sharp_frames_decoded(self):
+        """The frames whose pictures at twice the size the page has decoded so far, in order."""
+        def digested():
+            digests = self.script('return testWatch.sharpDecoded.map((d) => d.digest)')
+            return (digests,) if all(digests) else None
+        (digests,) = self.wait_for(digested, 'the digests of the sharp pictures decoded')
+        return [frame_digests().get(digest) for digest in digests]
 
     def frames_drawn(self, after_pass=-1):
         """The frame of each drawing so far; with `after_pass`, of those the program made after
@@ -515,5 +610,5 @@ class PageSession:
         frames = self.script(f'return testWatch.frames.slice({before[2]}, {after[2]})')
         timers = self.script(f'return testWatch.timers.slice({before[3]}, {after[3]})'
                              '.filter((t) => t.fired !== null).map((t) => [t.due, t.fired])')
-        return PaceWatch(after[0] - before[0], self.drawings()[before[1]:after[1]], frames,
+        return PaceWatch(after[0] - before[0], self.drawings(before[1], after[1]), frames,
                          timers)

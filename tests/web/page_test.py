@@ -10,7 +10,8 @@ import unittest
 from selenium.webdriver.common.keys import Keys
 
 from page_picture import CANVAS_HEIGHT, CANVAS_WIDTH, pause_counts, pause_ms, pointer_for
-from page_session import CAPTION, PageSession, back, distance, forward
+from page_session import (CAPTION, PageSession, back, distance, forward, mean_difference,
+                          sharp_frame_rows)
 
 # The start-up pace: frame 1 stays five seconds. Its pause begins after the page has loaded and
 # the canvas may draw frame 1 late on a loaded machine, so the pause is bounded from navigation
@@ -20,6 +21,8 @@ START_UP_PAUSE_MS = 5000
 ENDED_TEXT = 'Morvane has ended.'
 # Passes a pace is judged over.
 PACE_PASSES = 40
+# How long a picture stays shown before the page draws it, or the step from it, sharp.
+STILL_MS = 100
 # About 64 ms a frame (k = 12,739): every picture is drawn, and a stop is told from a step.
 SLOW_CORNER = (1017, 735)
 
@@ -93,6 +96,13 @@ class SessionTest(unittest.TestCase):
             display = [d.display_frame for d in drawings]
             self.assertEqual(display, sorted(set(display)),
                              f'{what}: two pictures in one display frame')
+            # A run faster than that shows the pictures of the picture's size; only a step
+            # from one that stayed, as where the machine held it up, is drawn sharp. Timers
+            # may fire a millisecond early by the page's clock.
+            for before, drawing in zip(drawings, drawings[1:]):
+                if drawing.sharp:
+                    self.assertGreaterEqual(drawing.time - before.time, STILL_MS - 1,
+                                            f'{what}: frame {drawing.frame} drawn sharp')
             intervals = len(drawings) - 1
             span = drawings[-1].time - drawings[0].time
             # Each pause ends a pause's length after the one before, or later; each picture is
@@ -483,6 +493,64 @@ class LayoutTest(SessionTest):
                 # corner pixels themselves.
                 left, top, right, bottom = (math.ceil(edge - 0.01) for edge in box)
                 self.expect_clicks_on_the_corners(left, top, right - 1, bottom - 1)
+
+    def test_a_picture_that_stays_is_drawn_sharp_where_the_box_has_more_device_pixels(self):
+        """Where the picture's box has more device pixels across than the picture has, a picture
+        that stays shown is drawn again from the frame at twice the size, on a backing store of
+        the box's device pixels, and its neighbours are made ready: a step either way is sharp
+        at once. Where it has not, the canvas keeps the picture area's pixels and the pictures
+        at twice the size are never asked for."""
+        self.addCleanup(self.page.reset_screen)
+        # 1200 x 1000 leaves the box 1018 CSS pixels wide: at two device pixels a CSS pixel, the
+        # frames at twice the size are drawn 1:1; at one and a half, in 1000 x 700, scaled down.
+        for width, height, ratio in ((1200, 1000, 1), (1200, 1000, 2), (1000, 700, 1.5)):
+            with self.subTest(viewport=f'{width}x{height}', ratio=ratio):
+                self.page.emulate_screen(width, height, ratio)
+                self.page.server.asked.clear()
+                self.page.open()
+                frame = self.stop_at_fastest_pace()
+                box = tuple(self.page.script(
+                    'const box = document.getElementById("picture").getBoundingClientRect();'
+                    'return [box.width, box.height].map((size) =>'
+                    ' Math.round(size * devicePixelRatio))'))
+                backing_store = ('const canvas = document.getElementById("picture");'
+                                 'return [canvas.width, canvas.height]')
+                self.assertEqual(box[0] > CANVAS_WIDTH, ratio > 1, f'the box: {box}')
+                if ratio == 1:
+                    # Stopped at the fastest pace, a pass lasts a display frame or more: thirty
+                    # outlast the while after which a picture that stays is drawn sharp.
+                    self.page.wait_for_passes(30)
+                    self.assertEqual(tuple(self.page.script(backing_store)),
+                                     (CANVAS_WIDTH, CANVAS_HEIGHT))
+                    self.assertEqual(self.page.sharp_frames_decoded(), [])
+                    self.assertFalse([name for name in self.page.server.asked
+                                      if name.startswith('pictures-2x.')])
+                    continue
+
+                self.page.wait_for(lambda: self.page.script(backing_store)[0] != CANVAS_WIDTH,
+                                   f'frame {frame} drawn sharp')
+                self.assertEqual(tuple(self.page.script(backing_store)), box)
+                # Rows through the crank and the rod, which move from frame to frame. Browsers'
+                # decoders and scalers differ from Pillow's by a little; a neighbour differs by
+                # far more.
+                rows = [round(y * box[1] / CANVAS_HEIGHT) for y in range(160, 400, 10)]
+                shown = self.page.canvas_rows(rows)
+                differences = [mean_difference(shown, sharp_frame_rows(f, *box, rows))
+                               for f in (frame, forward(frame))]
+                self.assertLess(differences[0], 3, f'from frame {frame}, then its neighbour: '
+                                f'{differences}')
+                self.assertLess(4 * differences[0], differences[1], differences)
+                # Drawn from the file of the frame shown: no step.
+                self.assertEqual(self.page.frame_shown(), frame)
+
+                for key, at, to in (('.', frame, forward(frame)), ('/', forward(frame), frame)):
+                    near = {back(at), at, forward(at)}
+                    self.page.wait_for(lambda: near <= set(self.page.sharp_frames_decoded()),
+                                       f'frames {near} at twice the size decoded')
+                    _, passes = self.page.type(key)
+                    self.assertEqual(self.page.frames_drawn_once_settled(passes), [to], key)
+                    first = next(d for d in self.page.drawings() if d.passes > passes)
+                    self.assertTrue(first.sharp, f'{key!r} to frame {to} drew it blurred first')
 
     def expect_clicks_on_the_corners(self, left, top, right, bottom):
         """Clicks on the corner pixels in turn, each from a stop: one that is a click switches

@@ -3,11 +3,12 @@
 # service worker naming them. Files of an earlier build are removed.
 # Usage: cmake -D PAGE_DIR=... -D SOURCE_DIR=... -D PROGRAM_SOURCE_DIR=.../src
 #              -D PROGRAM=morvane.js -D WASM=morvane.wasm
-#              -D "PICTURES=frame00.jpg;..." -D "ICONS=morvane-16.png;..."
+#              -D "PICTURES=frame00.jpg;..." -D "SHARP_PICTURES=2x/frame00.jpg;..."
+#              -D "ICONS=morvane-16.png;..."
 #              -D "SCREENSHOTS=wide.png;narrow.png" -D VERSION=1.00 -D TERSER=/usr/bin/terser
 #              -D ESBUILD=/usr/bin/esbuild -D GZIP=/usr/bin/gzip -D BROTLI=/usr/bin/brotli -P write_page.cmake
-foreach(input PAGE_DIR SOURCE_DIR PROGRAM_SOURCE_DIR PROGRAM WASM PICTURES ICONS SCREENSHOTS
-    VERSION TERSER ESBUILD GZIP BROTLI)
+foreach(input PAGE_DIR SOURCE_DIR PROGRAM_SOURCE_DIR PROGRAM WASM PICTURES SHARP_PICTURES ICONS
+    SCREENSHOTS VERSION TERSER ESBUILD GZIP BROTLI)
   if(NOT DEFINED ${input})
     message(FATAL_ERROR "write_page: ${input} is not given")
   endif()
@@ -103,6 +104,24 @@ function(add_hashed variable source stem extension)
   set_property(GLOBAL APPEND PROPERTY page_files ${name})
 endfunction()
 
+# The same, for a file that the page keeps for offline use once a visit has asked for it.
+function(add_hashed_kept_on_use variable source stem extension)
+  add_hashed_only(name ${source} ${stem} ${extension})
+  set(${variable} ${name} PARENT_SCOPE)
+  set_property(GLOBAL APPEND PROPERTY page_files_kept_on_use ${name})
+endfunction()
+
+# Sets `variable` to the sizes of `pictures` in bytes, in their order, apart by spaces.
+function(picture_sizes variable pictures)
+  set(sizes "")
+  foreach(picture IN LISTS pictures)
+    file(SIZE ${picture} size)
+    list(APPEND sizes ${size})
+  endforeach()
+  list(JOIN sizes " " sizes)
+  set(${variable} "${sizes}" PARENT_SCOPE)
+endfunction()
+
 # Frame 0 alone, which the first picture needs, and the other 23 in one file
 # after it, with the size of each, so that the page can take each one as soon
 # as its bytes are in.
@@ -114,18 +133,25 @@ set(pictures_file ${stage}/pictures.tmp)
 execute_process(COMMAND ${CMAKE_COMMAND} -E cat ${other_pictures} OUTPUT_FILE ${pictures_file}
   COMMAND_ERROR_IS_FATAL ANY)
 # The pictures' names are their files' names, as the program's are (frames/CMakeLists.txt).
-set(PICTURE_SIZES "")
+picture_sizes(PICTURE_SIZES "${PICTURES}")
 set(FRAME_NAMES "")
 foreach(picture IN LISTS PICTURES)
-  file(SIZE ${picture} size)
   get_filename_component(name ${picture} NAME_WE)
-  string(APPEND PICTURE_SIZES " ${size}")
   string(APPEND FRAME_NAMES " ${name}")
 endforeach()
-string(STRIP "${PICTURE_SIZES}" PICTURE_SIZES)
 string(STRIP "${FRAME_NAMES}" FRAME_NAMES)
 add_hashed(OTHER_PICTURES ${pictures_file} pictures bin)
 file(REMOVE ${pictures_file})
+
+# The same frames at twice the size, all 24 in one file, for a screen of more device pixels
+# than the picture has. Only such a screen asks for them, and only once the other pictures are
+# in: they are kept for offline use once asked for, not with the rest, which they would hold up.
+set(sharp_pictures_file ${stage}/pictures-2x.tmp)
+execute_process(COMMAND ${CMAKE_COMMAND} -E cat ${SHARP_PICTURES}
+  OUTPUT_FILE ${sharp_pictures_file} COMMAND_ERROR_IS_FATAL ANY)
+picture_sizes(SHARP_PICTURE_SIZES "${SHARP_PICTURES}")
+add_hashed_kept_on_use(SHARP_PICTURES_FILE ${sharp_pictures_file} pictures-2x bin)
+file(REMOVE ${sharp_pictures_file})
 
 # A script compressed and its local names shortened, as `stem`.<hash>.js.
 function(add_minified variable source stem)
@@ -204,17 +230,25 @@ file(REMOVE ${stage}/manifest.tmp)
 
 configure_file(${SOURCE_DIR}/index.html.in ${stage}/index.html @ONLY)
 
-# The service worker keeps index.html and every hashed file; its cache is
-# named by a hash of them all, so that an update replaces the cache whole.
+# The service worker keeps index.html and every hashed file, and those kept
+# on use once asked for; its cache is named by a hash of them all, so that an
+# update replaces the cache whole.
+function(quoted_lines variable names)
+  set(lines "")
+  foreach(name IN LISTS names)
+    string(APPEND lines "  '${name}',\n")
+  endforeach()
+  set(${variable} "${lines}" PARENT_SCOPE)
+endfunction()
 get_property(page_files GLOBAL PROPERTY page_files)
 list(SORT page_files)
 list(PREPEND page_files ./)
-set(OFFLINE_FILES "")
-foreach(name IN LISTS page_files)
-  string(APPEND OFFLINE_FILES "  '${name}',\n")
-endforeach()
+get_property(page_files_kept_on_use GLOBAL PROPERTY page_files_kept_on_use)
+list(SORT page_files_kept_on_use)
+quoted_lines(OFFLINE_FILES "${page_files}")
+quoted_lines(OFFLINE_FILES_KEPT_ON_USE "${page_files_kept_on_use}")
 file(SHA256 ${stage}/index.html index_hash)
-string(SHA256 CACHE_VERSION "${page_files}${index_hash}")
+string(SHA256 CACHE_VERSION "${page_files}${page_files_kept_on_use}${index_hash}")
 string(SUBSTRING ${CACHE_VERSION} 0 12 CACHE_VERSION)
 configure_file(${SOURCE_DIR}/service-worker.js.in ${stage}/service-worker.js @ONLY)
 

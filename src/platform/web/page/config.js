@@ -3,7 +3,7 @@
 // written there from the program's own source when the page is built: the
 // pictures' names, frame 0 first; the kinds of input, numbered in their
 // order; the order of an input's fields in the program's memory; the refresh
-// rate until measured.
+// rate until measured; and, as the canvas's size, the picture area.
 const element = document.querySelector('script[data-program]');
 const data = element.dataset;
 
@@ -17,11 +17,17 @@ export const files = {
   wasm: data.programWasm,
   firstPicture: data.firstPicture,
   otherPictures: data.otherPictures,
+  sharpPictures: data.sharpPictures,
 };
 export const pictureSizes = data.pictureSizes.split(' ').map(Number);
+// The same pictures at twice the size, all 24 in one file.
+export const sharpPictureSizes = data.sharpPictureSizes.split(' ').map(Number);
 export const frameNames = data.frameNames.split(' ');
 export const frameIndex = new Map(frameNames.map((name, index) => [name, index]));
 export const kInput = Object.fromEntries(
     data.inputKinds.split(' ').map((kind, number) => [kind, number]));
 export const inputFields = data.inputFields.split(' ');
 export const fallbackRefreshRate = Number(data.fallbackRefreshRate);
+// The picture area in picture pixels, which the pointer works in.
+const canvas = document.getElementById('picture');
+export const pictureArea = {width: canvas.width, height: canvas.height};

@@ -1,7 +1,7 @@
 // The visitor's input, queued for the program's event passes: keys typed
 // anywhere on the page, the pointer over the picture, and the buttons that
 // type where there is no keyboard.
-import {inputFields, kInput} from './config.js';
+import {inputFields, kInput, pictureArea} from './config.js';
 import {onStop, status} from './state.js';
 
 const canvas = document.getElementById('picture');
@@ -66,17 +66,18 @@ function characterOf(event) {
   return event.key.length === 1 ? event.key.charCodeAt(0) : null;
 }
 
-// In picture pixels from the canvas's top-left corner, whatever size it is shown at.
+// In picture pixels from the canvas's top-left corner, whatever size it is
+// shown at and whatever its backing store's.
 function picturePoint(event) {
   const box = canvas.getBoundingClientRect();
   return [
-    Math.floor((event.clientX - box.left) * canvas.width / box.width),
-    Math.floor((event.clientY - box.top) * canvas.height / box.height),
+    Math.floor((event.clientX - box.left) * pictureArea.width / box.width),
+    Math.floor((event.clientY - box.top) * pictureArea.height / box.height),
   ];
 }
 
 function onPicture([x, y]) {
-  return x >= 0 && y >= 0 && x < canvas.width && y < canvas.height;
+  return x >= 0 && y >= 0 && x < pictureArea.width && y < pictureArea.height;
 }
 
 let pressedOnPicture = false;

@@ -1,12 +1,13 @@
 // The page around the program: it fetches the program and the pictures, says
 // how loading goes, and is the window's side that the program calls. It
 // starts the program's script once it has set up what that script looks for.
-import {files, pageScript, pictureSizes} from './config.js';
+import {files, pageScript} from './config.js';
 import {measureRefresh} from './display.js';
 import {failWith} from './state.js';
-import {decoded, fetchPictures, takeFirstPicture} from './pictures.js';
+import {decoded, fetchOtherPictures, takeFirstPicture} from './pictures.js';
 import './picture_box.js';
 import {loadProgram} from './program.js';
+import {fetchSharpPictures} from './sharp_pictures.js';
 import {kSay} from './sentences.js';
 import './window_side.js';
 
@@ -45,16 +46,16 @@ const styleArrived = new Promise((resolve) => {
   }
 });
 
-// Frame 0 first, then the program, then the other pictures: on a slow link
-// nothing shares it with what comes before.
+// Frame 0 first, then the program, then the other pictures, then, for a box
+// of more device pixels than they have, the same at twice the size: on a slow
+// link nothing shares it with what comes before.
 function start() {
   document.getElementById('loading').textContent = kSay.loading;
   const offline = () => failWith(kSay.offline);
   takeFirstPicture().then(() => {
     // A program that does not compile is told of when its script asks for it.
     loadProgram().then(
-        () => fetchPictures(files.otherPictures, 1, pictureSizes.length - 1).catch(offline),
-        () => {});
+        () => fetchOtherPictures().then(fetchSharpPictures, offline), () => {});
   });
   Promise.all(decoded).then(measureRefresh);
 }

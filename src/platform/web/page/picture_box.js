@@ -2,8 +2,17 @@
 // the text below it would put it: a browser draws a canvas snapped to device
 // pixels but takes clicks on its unsnapped box, so that a click on the
 // picture's edge pixel would miss it.
+import {pictureArea} from './config.js';
+
 const frame = document.getElementById('frame');
 const canvas = document.getElementById('picture');
+
+// The box's size in device pixels, as last fitted, and what follows it.
+export const boxDevicePixels = {width: pictureArea.width, height: pictureArea.height};
+const whenFitted = [];
+export function onBoxFitted(callback) {
+  whenFitted.push(callback);
+}
 
 // A length in CSS pixels that the device shows with `devicePixels` of its own.
 const cssPixels = (devicePixels) => `${devicePixels / devicePixelRatio}px`;
@@ -17,7 +26,7 @@ function fitToDevicePixels() {
   // The size the page's style gives, cut to whole device pixels, the height
   // in the picture's proportions.
   const width = Math.max(1, Math.floor(frame.getBoundingClientRect().width * ratio + 0.001));
-  const height = Math.max(1, Math.round(width * canvas.height / canvas.width));
+  const height = Math.max(1, Math.round(width * pictureArea.height / pictureArea.width));
   frame.style.width = cssPixels(width);
   canvas.style.height = cssPixels(height);
   // Then moved by less than a device pixel to the nearest whole one, counted
@@ -28,6 +37,13 @@ function fitToDevicePixels() {
   const shift = (at) => `${(Math.round(at * ratio) - at * ratio) / ratio}px`;
   frame.style.left = shift(box.left + scrollX);
   frame.style.top = shift(box.top + scrollY);
+  if (width !== boxDevicePixels.width || height !== boxDevicePixels.height) {
+    boxDevicePixels.width = width;
+    boxDevicePixels.height = height;
+    for (const callback of whenFitted) {
+      callback();
+    }
+  }
 }
 
 // Fitted again whenever what places the box changes: the viewport, the text

@@ -43,18 +43,17 @@ export function takeFirstPicture() {
   return arrivals[0].arrived;
 }
 
-// Fetches the pictures `first` to `last` that the file `name` holds.
-export async function fetchPictures(name, first, last) {
-  const response = await fetchFile(name);
-  const sizes = pictureSizes.slice(first, last + 1);
+// Takes each of the pictures that `response` holds one after another, of
+// `sizes` bytes, as soon as its bytes are in: take(index, picture), a JPEG
+// Blob. Resolves to how many came whole.
+export async function receivePictures(response, sizes, take) {
   const whole = new Uint8Array(sizes.reduce((sum, size) => sum + size, 0));
   let received = 0;
   let next = 0;
   let end = sizes[0];
   const takeArrived = () => {
     while (next < sizes.length && received >= end) {
-      arrivals[first + next].arrive(
-          new Blob([whole.subarray(end - sizes[next], end)], {type: 'image/jpeg'}));
+      take(next, new Blob([whole.subarray(end - sizes[next], end)], {type: 'image/jpeg'}));
       end += sizes[++next] || 0;
     }
   };
@@ -68,7 +67,16 @@ export async function fetchPictures(name, first, last) {
     received = Math.min(whole.length, received + value.length);
     takeArrived();
   }
-  if (next < sizes.length) {
-    failWith(kSay.damaged(frameNames[first + next]));
+  return next;
+}
+
+// Fetches the pictures after frame 0, in one file.
+export async function fetchOtherPictures() {
+  const response = await fetchFile(files.otherPictures);
+  const sizes = pictureSizes.slice(1);
+  const taken = await receivePictures(
+      response, sizes, (index, picture) => arrivals[1 + index].arrive(picture));
+  if (taken < sizes.length) {
+    failWith(kSay.damaged(frameNames[1 + taken]));
   }
 }

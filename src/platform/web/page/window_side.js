@@ -3,25 +3,28 @@
 // display frames and timers its passes wait for, and the sentence that says
 // why it ended.
 import {offerTheApp} from './app.js';
-import {frameIndex} from './config.js';
+import {frameIndex, pictureArea} from './config.js';
 import {browserTurn, measureRefresh, nextFrame, refreshRate} from './display.js';
 import {inputComes, listen, pendingInputs, takeInput} from './input.js';
 import {end, failWith, failureSentence, orFailure, status} from './state.js';
+import {drawPicture} from './picture_canvas.js';
 import {arrivals, decoded} from './pictures.js';
+import {pictureComing, pictureShown, sharpPicture} from './sharp_pictures.js';
 import {kSay} from './sentences.js';
 
-const canvas = document.getElementById('picture');
 const firstPicture = document.getElementById('first-picture');
 const loading = document.getElementById('loading');
-const context = canvas.getContext('2d', {alpha: false});
 
 globalThis.morvanePage = {
   open(caption, width, height) {
     // document.title collapses runs of spaces: the caption's runs become
     // no-break spaces.
     document.title = caption.replace(/ {2,}/g, (run) => '\u00a0'.repeat(run.length));
-    canvas.width = width;
-    canvas.height = height;
+    // The canvas has the picture area's size, which the page was built with
+    // from the program's source: a program of another size is of another version.
+    if (width !== pictureArea.width || height !== pictureArea.height) {
+      failWith(kSay.otherVersion);
+    }
     if (failureSentence() === null) {
       listen();
       status.state = 'running';
@@ -45,11 +48,16 @@ globalThis.morvanePage = {
   },
 
   // Draws the picture in the first display frame that starts `earliestMs`
-  // from now or later, once it is decoded. A picture already on the canvas
-  // is not drawn again, but the pass still waits for its frame.
+  // from now or later, once it is decoded: sharp, as a step from a picture
+  // that stayed, where its sharp form is decoded already. A picture already
+  // on the canvas is not drawn again, but the pass still waits for its frame.
   async present(name, earliestMs) {
     const earliest = performance.now() + earliestMs;
-    const picture = await orFailure(decoded[frameIndex.get(name)]);
+    const index = frameIndex.get(name);
+    if (status.picture !== name) {
+      pictureComing();
+    }
+    const picture = await orFailure(decoded[index]);
     for (;;) {
       const frame = await orFailure(nextFrame());
       if (failureSentence() !== null) {
@@ -60,7 +68,8 @@ globalThis.morvanePage = {
       }
     }
     if (status.picture !== name) {
-      context.drawImage(picture, 0, 0);
+      drawPicture(picture, sharpPicture(index));
+      pictureShown(index);
       if (status.picture === null) {
         loading.hidden = true;
         firstPicture.remove();

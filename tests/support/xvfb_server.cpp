@@ -70,8 +70,8 @@ std::string readDisplayNumber(int fd) {
 
 XvfbServer::XvfbServer(const XvfbOptions& options) {
   Pipe displayPipe;
-  const std::string screen =
-      std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24";
+  const std::string screen = std::to_string(kScreenWidth * options.scale) + "x" +
+                             std::to_string(kScreenHeight * options.scale) + "x24";
   // -noreset keeps keyboard remappings and the server state alive when the last client leaves,
   // which happens between a test's program runs.
   std::vector<std::string> args{"-displayfd", std::to_string(displayPipe.writeEnd),

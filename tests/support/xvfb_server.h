@@ -1,5 +1,6 @@
 // A private X server for one test or benchmark run: Xvfb on a free display number, 1280x1024 at
-// 24-bit TrueColor, no TCP, no window manager; MIT-SHM unless told otherwise.
+// 24-bit TrueColor (or that many times a scale), no TCP, no window manager; MIT-SHM unless told
+// otherwise.
 #pragma once
 
 #include <sys/types.h>
@@ -20,6 +21,9 @@ class XvfbStartError : public std::runtime_error {
 struct XvfbOptions {
   // Whether the server offers MIT-SHM; without it, clients send pictures through the connection.
   bool sharedMemory = true;
+  // Device pixels a pixel of the 1280x1024 screen: at 2, a screen of the same size at twice the
+  // density, which holds a window made for it at that scale.
+  int scale = 1;
 };
 
 class XvfbServer {

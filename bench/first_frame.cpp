@@ -7,7 +7,6 @@
 
 #include "ms_since.h"
 #include "screen_probe.h"
-#include "support/xvfb_server.h"
 
 namespace morvane::bench {
 
@@ -20,8 +19,8 @@ constexpr auto kFirstFrameTimeout = std::chrono::seconds(20);
 }  // namespace
 
 void parkPointer(testing::X11Display& probe) {
-  probe.movePointerTo(probe.root(), testing::XvfbServer::kScreenWidth - 1,
-                      testing::XvfbServer::kScreenHeight - 1);
+  const auto screen = probe.clientSize(probe.root());
+  probe.movePointerTo(probe.root(), screen.width - 1, screen.height - 1);
 }
 
 FirstFrame startAndWaitForFirstFrame(const Subject& subject, const std::string& displayName,

@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -193,6 +194,8 @@ class Win32Window final : public PacedWindow {
   // the window procedures: a failure is kept for actOnWindowProcedures.
   void followScale() noexcept;
   // Draws the shown picture; there is one once showPicture has run.
+  // `picture` decoded for the window's scale. Nothing is shown until it is.
+  const DecodedPicture& decodedAtScale(const EncodedPicture& picture);
   void draw(HDC context);
   void paint(HWND area);
   // Keeps a message that is input for the handlers; false if it is none.
@@ -211,10 +214,14 @@ class Win32Window final : public PacedWindow {
   PictureScale scale_ = PictureScale::one();
   WicDecoder decoder_;
   PauseTimer timer_;
-  // Only the picture shown is kept decoded, decoded again for each picture:
-  // kept decoded, the 24 frames would take 57 MB, and 226 MB at scale 2.
+  // At scale 1 each picture stays decoded once shown: WIC takes 12 to 20 ms a
+  // frame under Wine, too long to repeat at the display's rate, and the 24
+  // take 57 MB. At larger scales they would take 226 MB and more: only the
+  // picture shown is kept, decoded again for each picture.
   const EncodedPicture* shownPicture_ = nullptr;
-  DecodedPicture shownPixels_;
+  std::unordered_map<const EncodedPicture*, DecodedPicture> keptAtScaleOne_;
+  DecodedPicture shownAtLargerScale_;
+  const DecodedPicture* shownPixels_ = nullptr;
   bool leftPressedInside_ = false;
   // In logical pixels.
   std::optional<POINT> lastPointer_;
@@ -277,9 +284,9 @@ Win32Window::Win32Window(const WindowLayout& layout, const Clock& clock)
 }
 
 void Win32Window::present(const EncodedPicture& picture) {
-  // The picture shown so far is written over: a failure ends the program.
+  // The picture shown so far may be written over: a failure ends the program.
   shownPicture_ = &picture;
-  decoder_.decodeInto(picture, scale_, shownPixels_);
+  shownPixels_ = &decodedAtScale(picture);
   HDC context = GetDC(pictureArea_);
   if (context == nullptr) {
     throw PlatformError("cannot draw " + std::string(picture.name));
@@ -322,7 +329,7 @@ void Win32Window::followScale() noexcept {
                  scale_.toDevice(pictureAreaHeight_), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     if (shownPicture_ != nullptr) {
       try {
-        decoder_.decodeInto(*shownPicture_, scale_, shownPixels_);
+        shownPixels_ = &decodedAtScale(*shownPicture_);
       } catch (...) {
         failure_ = std::current_exception();
       }
@@ -332,11 +339,29 @@ void Win32Window::followScale() noexcept {
   fitClientArea();
 }
 
+const DecodedPicture& Win32Window::decodedAtScale(const EncodedPicture& picture) {
+  // What was shown may go below; a repaint meanwhile paints black.
+  shownPixels_ = nullptr;
+  if (!scale_.isOne()) {
+    keptAtScaleOne_.clear();
+    decoder_.decodeInto(picture, scale_, shownAtLargerScale_);
+    return shownAtLargerScale_;
+  }
+  shownAtLargerScale_ = DecodedPicture{};
+  auto kept = keptAtScaleOne_.find(&picture);
+  if (kept == keptAtScaleOne_.end()) {
+    kept = keptAtScaleOne_.emplace(&picture, DecodedPicture{}).first;
+    decoder_.decodeInto(picture, scale_, kept->second);
+  }
+  return kept->second;
+}
+
 void Win32Window::draw(HDC context) {
+  const DecodedPicture& shown = *shownPixels_;
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = shownPixels_.width;
-  info.bmiHeader.biHeight = -shownPixels_.height;  // top row first
+  info.bmiHeader.biWidth = shown.width;
+  info.bmiHeader.biHeight = -shown.height;  // top row first
   info.bmiHeader.biPlanes = 1;
   info.bmiHeader.biBitCount = 24;
   info.bmiHeader.biCompression = BI_RGB;
@@ -344,9 +369,9 @@ void Win32Window::draw(HDC context) {
   // The result is not checked: a drawing that does not reach the screen (with
   // the display in another program's hands, say) is made good by the repaint
   // that Windows asks for when the window can be seen again.
-  const auto height = static_cast<UINT>(shownPixels_.height);
-  SetDIBitsToDevice(context, 0, 0, static_cast<DWORD>(shownPixels_.width), height, 0, 0, 0, height,
-                    shownPixels_.pixels.data(), &info, DIB_RGB_COLORS);
+  const auto height = static_cast<UINT>(shown.height);
+  SetDIBitsToDevice(context, 0, 0, static_cast<DWORD>(shown.width), height, 0, 0, 0, height,
+                    shown.pixels.data(), &info, DIB_RGB_COLORS);
 }
 
 void Win32Window::paint(HWND area) {
@@ -355,7 +380,7 @@ void Win32Window::paint(HWND area) {
   if (context == nullptr) {
     return;
   }
-  if (!shownPixels_.pixels.empty()) {
+  if (shownPixels_ != nullptr) {
     draw(context);
   } else {
     FillRect(context, &painting.rcPaint, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "program_window.h"
-#include "support/xvfb_server.h"
 
 namespace morvane::bench {
 
@@ -66,9 +65,8 @@ std::optional<std::vector<testing::WindowId>> managedWindows(testing::X11Display
 std::optional<testing::RgbImage> ScreenProbe::grabPicture(testing::WindowId window) {
   const auto size = display_.clientSize(window);
   const auto [left, top] = display_.rootPosition(window);
-  const int width = std::min({size.width, kProgramWidth, testing::XvfbServer::kScreenWidth - left});
-  const int height =
-      std::min({size.height, kProgramHeight, testing::XvfbServer::kScreenHeight - top});
+  const int width = std::min({size.width, kProgramWidth, screen_.width - left});
+  const int height = std::min({size.height, kProgramHeight, screen_.height - top});
   if (left < 0 || top < 0 || width < kSmallestPictureWindow || height < kSmallestPictureWindow) {
     return std::nullopt;
   }

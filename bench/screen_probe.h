@@ -14,10 +14,11 @@ namespace morvane::bench {
 class ScreenProbe {
  public:
   ScreenProbe(testing::X11Display& display, const testing::FrameMatcher& matcher)
-      : display_(display), matcher_(matcher) {}
+      : display_(display), matcher_(matcher), screen_(display.clientSize(display.root())) {}
 
   // A mapped top-level window (the program's own, inside a window manager's frame) whose top-left
-  // 1018x736 (or smaller) area shows one of the frames now, if there is one. Players that convert
+  // 1018x736 (or smaller) area shows one of the frames now, if there is one: at a scale above 1,
+  // the top-left part of the picture, which the crank crosses in every frame. Players that convert
   // colours (YUV to RGB) do not show the frames exactly, so this compares a few rows and accepts a
   // picture that is close to a frame and far from black.
   std::optional<testing::WindowId> windowShowingAFrame();
@@ -36,6 +37,7 @@ class ScreenProbe {
 
   testing::X11Display& display_;
   const testing::FrameMatcher& matcher_;
+  testing::WindowSize screen_;
 };
 
 }  // namespace morvane::bench

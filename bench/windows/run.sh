@@ -4,7 +4,7 @@
 # and one warm Wine prefix per architecture; prints one table and keeps it, with the machine and
 # commit it ran on, in the Windows section of bench/RESULTS.md; bench/README.md tells how to read
 # it. An architecture this machine cannot run is reported as not measured, with the reason.
-# Takes about nine minutes per architecture; reports, never fails on a figure.
+# Takes about fifteen minutes per architecture; reports, never fails on a figure.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source bench/windows/wine.sh
@@ -29,10 +29,11 @@ for arch in i686 x86_64; do
     exit 1
   }
   build_windows_bench "$arch"
-  echo "bench: making a Wine prefix for $arch" >&2
+  echo "bench: making two Wine prefixes for $arch, the second at twice the density" >&2
   prefix=$(make_wine_prefix "$arch")
-  prefixes+=("$prefix")
-  architectures+=(--arch "$arch" "$(wine_loader "$arch")" "$wineserver" "$prefix"
+  dense_prefix=$(make_wine_prefix "$arch" 192)
+  prefixes+=("$prefix" "$dense_prefix")
+  architectures+=(--arch "$arch" "$(wine_loader "$arch")" "$wineserver" "$prefix" "$dense_prefix"
     "$PWD/build-windows/$arch/morvane.exe"
     "$PWD/build-windows/bench-$arch/bench/windows/morvane_floor_windows.exe"
     "$PWD/build-windows/bench-$arch/bench/windows/morvane_pace_windows.exe")

@@ -2,10 +2,13 @@
 // on one Xvfb with openbox as its window manager and one warm Wine prefix per architecture, and
 // prints one Markdown table: time to first frame, CPU while the program waits at its start-up
 // pace, peak working set, time from each way out to the window leaving the screen, and the pace
-// of the main loop in the real window (the pace probe). Reports, never fails on a figure.
+// of the main loop in the real window (the pace probe); then the program at scale 2 against
+// scale 1, on a screen of twice the density in a prefix of its own: its first frame, its CPU at
+// three paces and its peak working set. Reports, never fails on a figure.
 //
 // Usage: morvane_windows_bench FRAMES_DIR ARCHITECTURE...
-//   ARCHITECTURE: --arch NAME LOADER WINESERVER PREFIX PROGRAM FLOOR PACE_PROBE
+//   ARCHITECTURE: --arch NAME LOADER WINESERVER PREFIX DENSE_PREFIX PROGRAM FLOOR PACE_PROBE
+//                   (DENSE_PREFIX: a prefix whose screens are at 192 dots per inch, scale 2)
 //                 --skip NAME REASON   (a row saying why that architecture was not measured)
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
@@ -56,6 +59,15 @@ constexpr unsigned kLeftButton = 1;
 
 constexpr double kFirstFrameTarget = 1.25;  // × the floor
 constexpr double kWaitingCpuTarget = 0.5;   // % of a core
+constexpr double kPeakTarget = 1.5;         // × the floor, at the fastest pace
+// The scale rows: the program at scale 2 on a screen of twice the density against scale 1 on a
+// plain one, both started afresh each round, in turns whose order alternates.
+constexpr int kDenseScale = 2;
+constexpr int kScaleRounds = 4;
+constexpr auto kScaleCpuWindow = 10s;
+// After the picture first changes at a new pace, before its CPU is taken.
+constexpr auto kPaceSettles = 1s;
+constexpr double kDensePeakTarget = 2.0;  // × scale 1's
 constexpr double kGoneTargetMs = 100;
 // Shorter pauses are stretched to a display refresh: a pass presents at most once a refresh.
 constexpr double kShortestPauseBeyondARefreshMs = 50;
@@ -80,10 +92,14 @@ double secondsOf(std::chrono::nanoseconds duration) {
 }
 
 // One Xvfb with openbox on it, and the connection that watches the screen and sends the input.
+// At `scale` 2 the screen is twice the density, and `matcher` has the frames a window shows there.
 class Desktop {
  public:
-  explicit Desktop(const testing::FrameMatcher& matcher)
-      : matcher_(matcher), openbox_(server_.display()), probe_(server_.display()) {
+  explicit Desktop(const testing::FrameMatcher& matcher, int scale = 1)
+      : matcher_(matcher),
+        server_(testing::XvfbOptions{.dotsPerInch = 96 * scale}),
+        openbox_(server_.display()),
+        probe_(server_.display()) {
     parkPointer(probe_);
   }
 
@@ -134,6 +150,8 @@ class Desktop {
 struct Architecture {
   std::string name;
   std::unique_ptr<WinePrefix> prefix;
+  // Its screens at twice the density.
+  std::unique_ptr<WinePrefix> densePrefix;
   std::string program;
   std::string floor;
   std::string paceProbe;
@@ -142,6 +160,7 @@ struct Architecture {
   std::string floorName() const { return "floor " + name; }
   Subject programSubject() const { return prefix->subject(programName(), program); }
   Subject floorSubject() const { return prefix->subject(floorName(), floor); }
+  const WinePrefix& prefixAt(int scale) const { return scale == 1 ? *prefix : *densePrefix; }
 };
 
 struct Skipped {
@@ -214,6 +233,63 @@ CpuSample measureCpu(Desktop& desktop, const Architecture& architecture, const S
                          .xServer = percent[2],
                          .services = percent[3],
                          .peakMib = peakResidentMib(*process)};
+  desktop.end(run);
+  return sample;
+}
+
+// The paces of the scale rows: the start-up pace (the pointer off the window), the slowest that
+// the pointer sets on the picture (at its far corner) and the fastest (at its top-left corner),
+// the pointer placed in logical pixels.
+struct ScalePace {
+  std::string name;
+  std::optional<std::pair<int, int>> pointer;
+};
+
+std::vector<ScalePace> scalePaces() {
+  const int right = kProgramWidth - 1;
+  const int bottom = kProgramHeight - 1;
+  const double cornerMs = static_cast<double>(pauseAt(right, bottom).count()) / 1000;
+  return {{"start-up pace", std::nullopt},
+          {format(cornerMs, 0) + " ms pace", std::pair{right, bottom}},
+          {"fastest pace", std::pair{0, 0}}};
+}
+
+struct ScaleSample {
+  double firstFrameMs = 0;
+  // .exe's process + wineserver + Xvfb, % of a core, by pace.
+  std::vector<double> cpu;
+  double peakMib = 0;
+};
+
+// Starts the program at `scale` on `desktop`, times its first frame, takes its CPU at each pace
+// in turn, and its peak working set once it has run at them all.
+ScaleSample measureAtScale(Desktop& desktop, const Architecture& architecture, int scale,
+                           const std::vector<ScalePace>& paces) {
+  const WinePrefix& prefix = architecture.prefixAt(scale);
+  auto run = desktop.launch(prefix.subject(architecture.programName(), architecture.program));
+  ScaleSample sample{.firstFrameMs = run.ms, .cpu = {}, .peakMib = 0};
+  std::this_thread::sleep_for(kStartUpPasses);
+  const auto process = prefix.processRunning(architecture.program);
+  if (!process) {
+    throw std::runtime_error("no process runs " + architecture.program);
+  }
+  for (const auto& pace : paces) {
+    if (pace.pointer) {
+      desktop.probe().movePointerTo(run.window, pace.pointer->first * scale,
+                                    pace.pointer->second * scale);
+      if (!desktop.screen().waitForPictureChange(run.window, kPaceChangeTimeout)) {
+        throw std::runtime_error(architecture.programName() + " at scale " + std::to_string(scale) +
+                                 ": the picture did not change within " +
+                                 std::to_string(kPaceChangeTimeout.count()) +
+                                 " s after the pointer moved");
+      }
+      std::this_thread::sleep_for(kPaceSettles);
+    }
+    const auto percent = cpuPercentOver(
+        {{*process}, {prefix.wineserverPid()}, {desktop.serverPid()}}, kScaleCpuWindow);
+    sample.cpu.push_back(percent[0] + percent[1] + percent[2]);
+  }
+  sample.peakMib = peakResidentMib(*process);
   desktop.end(run);
   return sample;
 }
@@ -391,6 +467,43 @@ int run(const std::filesystem::path& framesDir, std::vector<Architecture>& archi
     paceRows[architecture.name] = runPaceProbe(desktop, architecture);
   }
 
+  // The program at scale 2 on a screen of twice the density against scale 1 on the plain one;
+  // each prefix warmed up first, the one at scale 2 being new to the run.
+  const testing::FrameMatcher denseMatcher(testing::framesShownAt(framesDir, kDenseScale));
+  Desktop denseDesktop(denseMatcher, kDenseScale);
+  const auto desktopAt = [&](int scale) -> Desktop& { return scale == 1 ? desktop : denseDesktop; };
+  const auto paces = scalePaces();
+  const std::string scaleFirst = "Time to first frame by scale, warm prefix (ms)";
+  const std::string scaleCpu = "CPU by scale, .exe's process + wineserver + Xvfb (% of a core)";
+  const std::string scalePeak = "Peak working set by scale, VmHWM after every pace (MiB)";
+  const auto atScale = [](const Architecture& architecture, int scale) {
+    return architecture.programName() + ", scale " + std::to_string(scale);
+  };
+  for (const auto& architecture : architectures) {
+    for (const int scale : {1, kDenseScale}) {
+      auto warmUp = desktopAt(scale).launch(
+          architecture.prefixAt(scale).subject(architecture.programName(), architecture.program));
+      desktopAt(scale).end(warmUp);
+    }
+  }
+  for (int round = 0; round < kScaleRounds; ++round) {
+    for (const auto& architecture : architectures) {
+      for (const int scale : rotated(std::vector{1, kDenseScale}, round)) {
+        const auto sample = measureAtScale(desktopAt(scale), architecture, scale, paces);
+        const std::string subject = atScale(architecture, scale);
+        std::cerr << "scale, round " << round << ", " << subject << ": first frame "
+                  << format(sample.firstFrameMs, 1) << " ms, CPU";
+        samples.add(scaleFirst, subject, sample.firstFrameMs);
+        for (std::size_t i = 0; i < paces.size(); ++i) {
+          std::cerr << " " << format(sample.cpu[i], 2) << " % (" << paces[i].name << ")";
+          samples.add(scaleCpu, subject + ", " + paces[i].name, sample.cpu[i]);
+        }
+        std::cerr << ", peak " << format(sample.peakMib, 1) << " MiB\n";
+        samples.add(scalePeak, subject, sample.peakMib);
+      }
+    }
+  }
+
   for (const auto& architecture : architectures) {
     const std::string program = architecture.programName();
     const std::string floor = architecture.floorName();
@@ -427,10 +540,35 @@ int run(const std::filesystem::path& framesDir, std::vector<Architecture>& archi
     const double floorPeak = median(samples.of(peak, floorIdle + " (21 s)"));
     for (const auto& name : {fastest, programWaiting + " (21 s)", floorIdle + " (21 s)"}) {
       if (samples.has(peak, name)) {
-        table.add(peak, name, samples.of(peak, name), 1, median(samples.of(peak, name)) / floorPeak,
-                  "");
+        const double ratio = median(samples.of(peak, name)) / floorPeak;
+        table.add(peak, name, samples.of(peak, name), 1, ratio,
+                  name == fastest
+                      ? "≤ " + format(kPeakTarget, 1) + "× floor: " + verdict(ratio <= kPeakTarget)
+                      : "");
       }
     }
+
+    // Scale 2 against scale 1, round by round; the ratios go in the Target column, the ratio
+    // column being the floor's.
+    const auto addByScale = [&](const std::string& measure, const std::string& at, int decimals,
+                                std::optional<double> target) {
+      const auto& plain = samples.of(measure, atScale(architecture, 1) + at);
+      const auto& dense = samples.of(measure, atScale(architecture, kDenseScale) + at);
+      table.add(measure, atScale(architecture, 1) + at, plain, decimals, std::nullopt, "");
+      const auto ratio = medianRatio(dense, {plain});
+      std::string said = format(ratio.value_or(kNoRatio), 2) + "× scale 1";
+      if (target) {
+        said = "≤ " + format(*target, 1) + "× scale 1 (" + format(ratio.value_or(kNoRatio), 2) +
+               "×): " + verdict(ratio.value_or(kNoRatio) <= *target);
+      }
+      table.add(measure, atScale(architecture, kDenseScale) + at, dense, decimals, std::nullopt,
+                said);
+    };
+    addByScale(scaleFirst, "", 1, std::nullopt);
+    for (const auto& scalePace : paces) {
+      addByScale(scaleCpu, ", " + scalePace.name, 2, std::nullopt);
+    }
+    addByScale(scalePeak, "", 1, kDensePeakTarget);
 
     for (const auto way : kWaysOut) {
       const std::string measure = wayOutMeasure(way) + " (ms)";
@@ -482,9 +620,10 @@ int run(const std::filesystem::path& framesDir, std::vector<Architecture>& archi
 
 int main(int argc, char** argv) {
   using namespace morvane::bench;
-  const std::string usage = std::string("usage: ") + argv[0] +
-                            " FRAMES_DIR (--arch NAME LOADER WINESERVER PREFIX PROGRAM FLOOR "
-                            "PACE_PROBE | --skip NAME REASON)...\n";
+  const std::string usage =
+      std::string("usage: ") + argv[0] +
+      " FRAMES_DIR (--arch NAME LOADER WINESERVER PREFIX DENSE_PREFIX PROGRAM "
+      "FLOOR PACE_PROBE | --skip NAME REASON)...\n";
   if (argc < 2) {
     std::cerr << usage;
     return 2;
@@ -494,15 +633,18 @@ int main(int argc, char** argv) {
     std::vector<Skipped> skipped;
     for (int i = 2; i < argc;) {
       const std::string option = argv[i];
-      if (option == "--arch" && i + 7 < argc) {
-        architectures.push_back(Architecture{
-            .name = argv[i + 1],
-            .prefix = std::make_unique<WinePrefix>(
-                WineSetup{.loader = argv[i + 2], .wineserver = argv[i + 3], .prefix = argv[i + 4]}),
-            .program = argv[i + 5],
-            .floor = argv[i + 6],
-            .paceProbe = argv[i + 7]});
-        i += 8;
+      if (option == "--arch" && i + 8 < argc) {
+        const auto prefix = [&](const char* folder) {
+          return std::make_unique<WinePrefix>(
+              WineSetup{.loader = argv[i + 2], .wineserver = argv[i + 3], .prefix = folder});
+        };
+        architectures.push_back(Architecture{.name = argv[i + 1],
+                                             .prefix = prefix(argv[i + 4]),
+                                             .densePrefix = prefix(argv[i + 5]),
+                                             .program = argv[i + 6],
+                                             .floor = argv[i + 7],
+                                             .paceProbe = argv[i + 8]});
+        i += 9;
       } else if (option == "--skip" && i + 2 < argc) {
         skipped.push_back({argv[i + 1], argv[i + 2]});
         i += 3;

@@ -40,14 +40,19 @@ build_windows_bench() {
   cmake --build "$build" -j"$(nproc)" --target morvane_floor_windows morvane_pace_windows >/dev/null
 }
 
-# Makes a new prefix for architecture $1 and prints its path. Takes 10 to 20 s. Nothing from the
-# network: Mono and Gecko are left out.
+# Makes a new prefix for architecture $1, its screens at $2 dots per inch if given (LogPixels;
+# 96, scale 1, if not), and prints its path. Takes 10 to 20 s. Nothing from the network: Mono and
+# Gecko are left out.
 make_wine_prefix() {
   local prefix winearch=win64
   [ "$1" = i686 ] && winearch=win32
   prefix=$(mktemp -d "/tmp/morvane-bench-wine-$1-XXXXXX")
   DISPLAY="" WAYLAND_DISPLAY="" WINEARCH=$winearch WINEPREFIX=$prefix \
     "$(wine_loader "$1")" wineboot --init >/dev/null 2>&1
+  if [ -n "${2:-}" ]; then
+    DISPLAY="" WAYLAND_DISPLAY="" WINEARCH=$winearch WINEPREFIX=$prefix "$(wine_loader "$1")" \
+      reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$2" /f >/dev/null 2>&1
+  fi
   # wineboot returns before the prefix is written out; the server's end means it is.
   WINEPREFIX=$prefix "$wineserver" --wait
   echo "$prefix"

@@ -32,8 +32,8 @@ TEST(Window, OpensWithTheCaptionAndPlaysFromFrameZeroForward) {
   const FrameMatcher& frames = Viewer::frames();
   ChildProcess program(programUnderTest(), {}, {{"DISPLAY", xvfb.display()}});
 
-  expectOpensAtFrameZeroAndPlaysForward(display, drawings, kCaption, frames, kExactMatch, 20s,
-                                        program);
+  expectOpensAtFrameZeroAndPlaysForward(display, drawings, kCaption, kClientSize, frames,
+                                        kExactMatch, 20s, program);
 }
 
 // What window managers, task bars and launchers read: the desktop entry's

@@ -175,7 +175,7 @@ check "64-bit: Start menu and desktop shortcuts" \
   eval 'test -f "$start_menu/Morvane.lnk" && test -f "$desktop/Morvane.lnk"'
 check "64-bit: the installed program prints its version" \
   eval '[ "$(wine "$install_dir/morvane.exe" --version | tr -d "\r")" = "morvane $version" ]'
-window_tests=WineWindow.OpensWithTheCaptionAndPlaysFromFrameZeroForward
+window_tests=Scales/WineWindow.OpensWithTheCaptionAndPlaysFromFrameZeroForward/AtScale1
 window_tests+=:Paths/WineQuitting.EndsTheProgramWithStatusZero/Escape
 # The prefix's server and desktop, started without a display, end first: the program's window
 # goes to the tests' own display with a desktop of its own.

@@ -20,6 +20,8 @@
 namespace morvane::testing {
 
 inline constexpr int kFrames = FrameMatcher::kFrameCount;
+// The client area in logical pixels; a window at a scale above 1 is that many times it.
+inline constexpr WindowSize kClientSize{1018, 736};
 
 inline int forward(int frame, int by = 1) {
   return (frame + by) % kFrames;
@@ -36,11 +38,11 @@ inline int distance(int from, int to) {
 
 // Checks a program's window from its first drawing, `drawings` having watched since before
 // `program` started: frame 0 drawn first, within `firstWithin`, in a window titled `caption`
-// whose client area is 1018 x 736, then frames 1 and 2 at the start-up pace. A grab shows a frame
-// when it differs from it by less than `tolerance`.
+// whose client area is `clientSize`, then frames 1 and 2 at the start-up pace. A grab shows a
+// frame when it differs from it by less than `tolerance`.
 inline void expectOpensAtFrameZeroAndPlaysForward(X11Display& display, ScreenDrawings& drawings,
-                                                  const char* caption, const FrameMatcher& frames,
-                                                  double tolerance,
+                                                  const char* caption, WindowSize clientSize,
+                                                  const FrameMatcher& frames, double tolerance,
                                                   std::chrono::milliseconds firstWithin,
                                                   const ChildProcess& program) {
   using namespace std::chrono_literals;
@@ -52,7 +54,7 @@ inline void expectOpensAtFrameZeroAndPlaysForward(X11Display& display, ScreenDra
 
   const auto window = display.findWindowByTitle(caption, 10s);
   ASSERT_TRUE(window.has_value()) << "no window titled with the caption";
-  EXPECT_EQ(display.clientSize(*window), (WindowSize{1018, 736}));
+  EXPECT_EQ(display.clientSize(*window), clientSize);
 
   // Then each frame for the five seconds of the start-up pace.
   FrameWatch watch(display, *window, frames, tolerance);

@@ -124,6 +124,17 @@ std::optional<FrameMatch> FrameMatcher::match(const RgbImage& image, double tole
   return std::nullopt;
 }
 
+std::filesystem::path framesShownAt(const std::filesystem::path& frameSet, int scale) {
+  switch (scale) {
+    case 1:
+      return frameSet;
+    case 2:
+      return frameSet / "2x";
+    default:
+      throw std::invalid_argument("no frames are made for scale " + std::to_string(scale));
+  }
+}
+
 std::optional<FrameMatch> waitForFrame(X11Display& display, WindowId window,
                                        const FrameMatcher& matcher,
                                        const std::function<bool(const FrameMatch&)>& accept,

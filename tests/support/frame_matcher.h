@@ -42,6 +42,11 @@ class FrameMatcher {
   std::vector<RgbImage> frames_;
 };
 
+// The folder of the frames that a window at `scale` device pixels a logical pixel (1 or 2) shows
+// pixel for pixel: the frame set `frameSet` itself, or at 2 its double-size frames in 2x/. Throws
+// std::invalid_argument for any other scale.
+std::filesystem::path framesShownAt(const std::filesystem::path& frameSet, int scale);
+
 // Grabs the window every few milliseconds until `accept` returns true for what it shows; returns
 // that match, or nullopt after `timeout`.
 std::optional<FrameMatch> waitForFrame(X11Display& display, WindowId window,

@@ -113,13 +113,16 @@ class Program(unittest.TestCase):
         self.assertEqual([language for _, language in version.values()], [ENGLISH_US])
 
     def test_frames_are_the_picture_files_byte_for_byte(self):
+        # Each frame, and its double-size picture from 2x/.
         frames = self.resources(RT_RCDATA)
-        names = ["FRAME%02d" % i for i in range(24)]
-        self.assertEqual(sorted(frames), names)
-        for i, name in enumerate(names):
-            with self.subTest(frame=i):
-                stored = (pathlib.Path(FRAMES_DIR) / ("frame%02d.jpg" % i)).read_bytes()
-                self.assertEqual(frames[name][0], stored)
+        files = {}
+        for i in range(24):
+            files["FRAME%02d" % i] = pathlib.Path(FRAMES_DIR) / ("frame%02d.jpg" % i)
+            files["FRAME%02d_2X" % i] = pathlib.Path(FRAMES_DIR) / "2x" / ("frame%02d.jpg" % i)
+        self.assertEqual(sorted(frames), sorted(files))
+        for name, path in files.items():
+            with self.subTest(resource=name):
+                self.assertEqual(frames[name][0], path.read_bytes())
 
     def test_icon_holds_every_image_of_the_icon_file(self):
         # An .ico file: a 6-byte header with the count, 16 bytes per image with its size, length

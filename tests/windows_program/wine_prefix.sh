@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Makes or removes the Wine prefix that the window tests of one Windows program share.
-# Usage: wine_prefix.sh create|remove PREFIX WINE ARCH
+# Makes or removes a Wine prefix that the window tests of one Windows program share.
+# Usage: wine_prefix.sh create|remove PREFIX WINE ARCH [DPI]
 # WINE is the launcher (/usr/lib/wine/wine or wine64), ARCH the prefix's architecture (win32 or
-# win64). Making one takes 10 to 20 s, so a test run makes it once. Wine asks nothing and
+# win64), DPI the dots per inch of its screens (LogPixels; 96, scale 1, unless given). Making one
+# takes 10 to 20 s, so a test run makes it once. Wine asks nothing and
 # installs nothing from the network: WINEDLLOVERRIDES leaves out Mono and Gecko. Where the kernel
 # cannot run the launcher (a 32-bit one without IA-32 emulation) no prefix is made: the tests
 # then skip, saying why.
@@ -13,6 +14,7 @@ export WINEPREFIX
 WINEPREFIX=$(realpath -m "$2")
 wine=$3
 export WINEARCH=$4
+dpi=${5:-}
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 # Not the tests' displays: nothing Wine starts now must depend on a server a test stops.
 unset DISPLAY WAYLAND_DISPLAY
@@ -37,6 +39,10 @@ case "$action" in
       exit 1
     fi
     "$wine" wineboot --init
+    # Wine's one scale for every monitor, read by each program as it starts.
+    if [ -n "$dpi" ]; then
+      "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null
+    fi
     # wineboot returns before the prefix is written out; the server's end means it is.
     "$wineserver" --wait
     ;;

@@ -62,18 +62,19 @@ std::string programUnderTest() {
   return givenOr("MORVANE_TEST_PROGRAM", MORVANE_PROGRAM);
 }
 
-std::map<std::string, std::string> wineEnvironment(const std::string& display) {
+std::map<std::string, std::string> wineEnvironment(const std::string& display, int scale) {
   return {{"DISPLAY", display},
-          {"WINEPREFIX", givenOr("MORVANE_TEST_WINE_PREFIX", MORVANE_WINE_PREFIX)},
+          {"WINEPREFIX", scale == 1 ? givenOr("MORVANE_TEST_WINE_PREFIX", MORVANE_WINE_PREFIX)
+                                    : MORVANE_WINE_PREFIX_AT_SCALE_2},
           {"WINEDEBUG", "-all"},
           {"WINEDLLOVERRIDES", "mscoree,mshtml="}};
 }
 
 std::unique_ptr<ChildProcess> startUnderWine(const std::string& display,
-                                             const std::vector<std::string>& arguments) {
+                                             const std::vector<std::string>& arguments, int scale) {
   std::vector<std::string> args{programUnderTest()};
   args.insert(args.end(), arguments.begin(), arguments.end());
-  return std::make_unique<ChildProcess>(MORVANE_WINE, args, wineEnvironment(display));
+  return std::make_unique<ChildProcess>(MORVANE_WINE, args, wineEnvironment(display, scale));
 }
 
 std::unique_ptr<ChildProcess> startHelper(const std::string& display, const std::string& name,
@@ -116,18 +117,23 @@ bool waitForKeyboardFocus(X11Display& display, WindowId window, std::chrono::mil
   return true;
 }
 
-const FrameMatcher& WineViewer::frames() {
-  static const FrameMatcher matcher(MORVANE_FRAMES_DIR);
-  return matcher;
+const FrameMatcher& WineViewer::frames(int scale) {
+  if (scale == 1) {
+    static const FrameMatcher plain(framesShownAt(MORVANE_FRAMES_DIR, 1));
+    return plain;
+  }
+  static const FrameMatcher doubleSize(framesShownAt(MORVANE_FRAMES_DIR, 2));
+  return doubleSize;
 }
 
 WineViewer::WineViewer(const WineViewerOptions& options)
     : WatchedWindow(300ms),
-      xvfb_(std::make_unique<XvfbServer>()),
+      scale_(options.scale),
+      xvfb_(std::make_unique<XvfbServer>(XvfbOptions{.dotsPerInch = 96 * options.scale})),
       display_(std::make_unique<X11Display>(xvfb_->display())),
       windowManager_(options.windowManager ? std::make_unique<OpenboxSession>(xvfb_->display())
                                            : nullptr),
-      program_(startUnderWine(xvfb_->display())) {
+      program_(startUnderWine(xvfb_->display(), {}, options.scale)) {
   // Wine starts its own services the first time, which takes a few seconds.
   const auto found = display_->findWindowByTitle(kCaption, 60s);
   if (!found) {
@@ -140,7 +146,9 @@ WineViewer::WineViewer(const WineViewerOptions& options)
   if (windowManager_ && !waitForKeyboardFocus(*display_, window_, 10s)) {
     throw std::runtime_error("the window never had the keyboard focus");
   }
-  watch(std::make_unique<FrameWatch>(*display_, window_, frames(), kSameFrame));
+  watch(std::make_unique<FrameWatch>([this] { return display_->grabRgb(window_); },
+                                     [this](int x, int y) { movePointerTo(x, y); },
+                                     frames(options.scale), kSameFrame));
 }
 
 }  // namespace morvane::testing

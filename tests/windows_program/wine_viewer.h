@@ -1,7 +1,8 @@
 // A Windows program of Morvane under Wine in its own Xvfb, with its window found by the caption
 // and its pixels read as frame numbers. Input goes through XTest, as a person's would. The test
 // program is built once for each Windows program: MORVANE_PROGRAM under the launcher MORVANE_WINE
-// in the prefix MORVANE_WINE_PREFIX.
+// in the prefix MORVANE_WINE_PREFIX, or at scale 2 in MORVANE_WINE_PREFIX_AT_SCALE_2, whose
+// screens are set to twice the density (LogPixels 192, wine_prefix.sh).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -24,7 +25,7 @@ namespace morvane::testing {
 
 // The program decodes with the Windows Imaging Component, the tests with TurboJPEG: under Wine
 // the two differ by a mean of 0.18 to 0.20 per byte, depending on the frame, while the closest
-// two frames differ by 2.6 (the SameFrameTolerance test checks the margin).
+// two frames differ by 2.6 (the SameFrameTolerance test checks the margin, at both scales).
 inline constexpr double kSameFrame = 1.0;
 
 // Why the 32-bit Wine cannot run the program on this machine (a kernel without IA-32 emulation),
@@ -42,13 +43,14 @@ class WineTest : public ::testing::Test {
 // the program an installer put in a prefix of its own.
 std::string programUnderTest();
 
-// Wine's own setting for the program: the prefix the test run made, no debug output, and no
-// Mono or Gecko to offer.
-std::map<std::string, std::string> wineEnvironment(const std::string& display);
+// Wine's own setting for the program: the prefix the test run made for `scale` device pixels a
+// logical pixel (1 or 2), no debug output, and no Mono or Gecko to offer.
+std::map<std::string, std::string> wineEnvironment(const std::string& display, int scale = 1);
 
-// Starts the program under Wine on `display`, with `arguments`.
+// Starts the program under Wine on `display`, with `arguments`, at `scale`.
 std::unique_ptr<ChildProcess> startUnderWine(const std::string& display,
-                                             const std::vector<std::string>& arguments = {});
+                                             const std::vector<std::string>& arguments = {},
+                                             int scale = 1);
 
 // Runs one of the tests' own Windows programs (helpers/NAME.cpp) under Wine on `display`.
 std::unique_ptr<ChildProcess> startHelper(const std::string& display, const std::string& name,
@@ -63,6 +65,8 @@ struct WineViewerOptions {
   // A window manager (openbox) on the display, as a desktop has one; the viewer is ready once it
   // has given the window the keyboard focus.
   bool windowManager = false;
+  // Device pixels a logical pixel: the program's prefix and screen at that scale (1 or 2).
+  int scale = 1;
 };
 
 class WineViewer : public WatchedWindow {
@@ -75,12 +79,14 @@ class WineViewer : public WatchedWindow {
   ChildProcess& program() { return *program_; }
 
   void typeKey(KeySymbol keysym) { display_->typeKeysym(keysym); }
-  // (x, y) in the window's client area.
-  void movePointerTo(int x, int y) { display_->movePointerTo(window_, x, y); }
+  // (x, y) in the window's client area, in logical pixels: the device pixel at their top-left.
+  void movePointerTo(int x, int y) { display_->movePointerTo(window_, x * scale_, y * scale_); }
 
-  static const FrameMatcher& frames();
+  // The frames as the window shows them at `scale`.
+  static const FrameMatcher& frames(int scale = 1);
 
  private:
+  int scale_;
   std::unique_ptr<XvfbServer> xvfb_;
   std::unique_ptr<X11Display> display_;
   std::unique_ptr<OpenboxSession> windowManager_;

@@ -29,48 +29,64 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr unsigned kLeftButton = 1;
-// The window shows this much of each frame: the client area is 1018 x 736.
-constexpr int kVisibleWidth = 1018;
-constexpr int kVisibleHeight = 736;
 
-double meanAbsoluteDifferenceOfVisiblePart(const RgbImage& a, const RgbImage& b) {
+// Device pixels a logical pixel: the scales that Wine sets, each in a prefix of its own.
+constexpr int kScales[] = {1, 2};
+
+std::string scaleName(const ::testing::TestParamInfo<int>& param) {
+  return "AtScale" + std::to_string(param.param);
+}
+
+// Over the part of the frames that a window at `scale` shows: its client area.
+double meanAbsoluteDifferenceOfVisiblePart(const RgbImage& a, const RgbImage& b, int scale) {
+  const int width = kClientSize.width * scale;
+  const int height = kClientSize.height * scale;
   std::uint64_t sum = 0;
-  for (int y = 0; y < kVisibleHeight; ++y) {
-    for (int x = 0; x < kVisibleWidth * 3; ++x) {
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width * 3; ++x) {
       const auto i = static_cast<std::size_t>(y * a.width * 3 + x);
       sum += static_cast<std::uint64_t>(std::abs(int{a.rgb[i]} - int{b.rgb[i]}));
     }
   }
-  return static_cast<double>(sum) / (kVisibleWidth * kVisibleHeight * 3.0);
+  return static_cast<double>(sum) / (width * height * 3.0);
 }
 
-class WineWindow : public WineTest {};
+class SameFrameTolerance : public ::testing::TestWithParam<int> {};
 
-TEST(SameFrameTolerance, LiesWellBelowTheDifferenceOfNeighbouringFrames) {
-  const FrameMatcher& frames = WineViewer::frames();
+TEST_P(SameFrameTolerance, LiesWellBelowTheDifferenceOfNeighbouringFrames) {
+  const FrameMatcher& frames = WineViewer::frames(GetParam());
   double closest = std::numeric_limits<double>::max();
   for (int i = 0; i < kFrames; ++i) {
-    closest = std::min(
-        closest, meanAbsoluteDifferenceOfVisiblePart(frames.frame(i), frames.frame(forward(i))));
+    closest = std::min(closest, meanAbsoluteDifferenceOfVisiblePart(
+                                    frames.frame(i), frames.frame(forward(i)), GetParam()));
   }
   RecordProperty("closest_neighbours_mean_difference", std::to_string(closest));
   EXPECT_LT(kSameFrame * 2, closest);
 }
 
-TEST_F(WineWindow, OpensWithTheCaptionAndPlaysFromFrameZeroForward) {
-  XvfbServer xvfb;
+INSTANTIATE_TEST_SUITE_P(Scales, SameFrameTolerance, ::testing::ValuesIn(kScales), scaleName);
+
+// At scale 2 the window is twice the logical size in device pixels, shows the double-size frames
+// pixel for pixel and takes the pointer at the same logical places as at 1: the tests place it
+// in logical pixels (WineViewer::movePointerTo).
+class WineWindow : public WineTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(WineWindow, OpensWithTheCaptionAndPlaysFromFrameZeroForward) {
+  const int scale = GetParam();
+  XvfbServer xvfb({.dotsPerInch = 96 * scale});
   X11Display display(xvfb.display());
   ScreenDrawings drawings(display);
   // Decoded before the program starts: reading its first drawings cannot wait for it.
-  const FrameMatcher& frames = WineViewer::frames();
-  const auto program = startUnderWine(xvfb.display());
+  const FrameMatcher& frames = WineViewer::frames(scale);
+  const auto program = startUnderWine(xvfb.display(), {}, scale);
 
-  expectOpensAtFrameZeroAndPlaysForward(display, drawings, kCaption, frames, kSameFrame, 60s,
-                                        *program);
+  expectOpensAtFrameZeroAndPlaysForward(display, drawings, kCaption,
+                                        {kClientSize.width * scale, kClientSize.height * scale},
+                                        frames, kSameFrame, 60s, *program);
 }
 
-TEST_F(WineWindow, StepKeysShowEveryFrameAcrossTheWrapBothWays) {
-  WineViewer viewer;
+TEST_P(WineWindow, StepKeysShowEveryFrameAcrossTheWrapBothWays) {
+  WineViewer viewer({.scale = GetParam()});
   viewer.setPaceByPointer(0, 0);
   viewer.display().typeKeysym(XK_space);  // stops the start-up run
   int frame = viewer.settledFrame();
@@ -88,8 +104,8 @@ TEST_F(WineWindow, StepKeysShowEveryFrameAcrossTheWrapBothWays) {
   }
 }
 
-TEST_F(WineWindow, KeysRunTheAnimationForwardAndBackAndStopIt) {
-  WineViewer viewer;
+TEST_P(WineWindow, KeysRunTheAnimationForwardAndBackAndStopIt) {
+  WineViewer viewer({.scale = GetParam()});
   // Slow enough to tell the direction of a run, and a stop from a step.
   viewer.setPaceByPointer(1017, 735);
 
@@ -119,14 +135,14 @@ TEST_F(WineWindow, KeysRunTheAnimationForwardAndBackAndStopIt) {
   expectStep(viewer, XK_KP_Decimal, back(stopped), stopped);
 }
 
-TEST_F(WineWindow, ClickScrubsWithThePointerAndASecondClickResumesTheRun) {
-  WineViewer viewer;
+TEST_P(WineWindow, ClickScrubsWithThePointerAndASecondClickResumesTheRun) {
+  WineViewer viewer({.scale = GetParam()});
   viewer.setPaceByPointer(1017, 735);
   viewer.display().typeKeysym(XK_plus);
   expectRunning(viewer, +1);
 
-  viewer.display().click(kLeftButton);                      // scrub mode; the forward run is saved
-  viewer.display().movePointerTo(viewer.window(), 0, 100);  // stops the run where it is
+  viewer.display().click(kLeftButton);  // scrub mode; the forward run is saved
+  viewer.movePointerTo(0, 100);         // stops the run where it is
   int frame = viewer.settledFrame();
 
   ASSERT_NO_FATAL_FAILURE(expectScrubMovesStepOneFrameEach(viewer, frame));
@@ -138,13 +154,13 @@ TEST_F(WineWindow, ClickScrubsWithThePointerAndASecondClickResumesTheRun) {
   // to the window that holds the pointer when the move is made, and the window takes it when it
   // sees the press.
   std::this_thread::sleep_for(200ms);
-  viewer.display().movePointerTo(viewer.window(), 120, -10);
+  viewer.movePointerTo(120, -10);
   const auto above = viewer.waitForFrameOtherThan(frame, 5s);
   ASSERT_TRUE(above.has_value()) << "a move above the window did not step";
   EXPECT_EQ(*above, back(frame));
   frame = viewer.settledFrame();
   viewer.display().releaseButton(kLeftButton);
-  viewer.display().movePointerTo(viewer.window(), 120, 400);  // still scrubbing
+  viewer.movePointerTo(120, 400);  // still scrubbing
   const auto below = viewer.waitForFrameOtherThan(frame, 5s);
   ASSERT_TRUE(below.has_value()) << "the release outside the window ended scrub mode";
   EXPECT_EQ(*below, forward(frame));
@@ -152,12 +168,12 @@ TEST_F(WineWindow, ClickScrubsWithThePointerAndASecondClickResumesTheRun) {
 
   viewer.display().click(kLeftButton);  // speed mode, the forward run again
   // At the scrub pace, which the click keeps, until a move sets the slow pace again.
-  viewer.display().movePointerTo(viewer.window(), 1017, 735);
+  viewer.movePointerTo(1017, 735);
   expectRunning(viewer, +1);
 }
 
-TEST_F(WineWindow, APressDuringAPauseTakesThePointerAtOnce) {
-  WineViewer viewer;
+TEST_P(WineWindow, APressDuringAPauseTakesThePointerAtOnce) {
+  WineViewer viewer({.scale = GetParam()});
   // The loop runs at the start-up pace: five seconds a frame. The pointer rests where Xvfb put
   // it, over the window.
   const auto running = viewer.waitForFrameOtherThan(0, 10s);
@@ -168,13 +184,15 @@ TEST_F(WineWindow, APressDuringAPauseTakesThePointerAtOnce) {
   // rate from the pass that ends this pause on.
   viewer.display().pressButton(kLeftButton);
   std::this_thread::sleep_for(200ms);
-  viewer.display().movePointerTo(viewer.window(), -3, 300);
+  viewer.movePointerTo(-3, 300);
   const auto afterPause = viewer.waitForFrameOtherThan(*running, 10s);
   ASSERT_TRUE(afterPause.has_value()) << "the animation does not move";
   const auto next = viewer.waitForFrameOtherThan(*afterPause, 2s);
   EXPECT_TRUE(next.has_value()) << "the move outside the window did not reach the program";
   viewer.display().releaseButton(kLeftButton);
 }
+
+INSTANTIATE_TEST_SUITE_P(Scales, WineWindow, ::testing::ValuesIn(kScales), scaleName);
 
 enum class QuitBy { escape, doubleClick, closeButton };
 

@@ -1,5 +1,6 @@
 #include "platform/win32/wic_decoder.h"
 
+#include <cstddef>
 #include <string>
 
 #include "platform/win32/win32_text.h"
@@ -8,6 +9,9 @@ namespace morvane::platform {
 namespace {
 
 constexpr UINT kBytesPerPixel = 3;
+constexpr UINT kEighthsInOne = 8;
+// Windows 10's best resampling; not in every SDK's headers.
+constexpr auto kHighQualityCubic = static_cast<WICBitmapInterpolationMode>(4);
 
 // Calls `make` with the address of a fresh interface pointer and takes ownership of what it
 // puts there; throws PlatformError with `what` when it fails.
@@ -19,6 +23,25 @@ ComPointer<Interface> made(Make&& make, const std::string& what) {
     throw PlatformError(describeComFailure(what, result));
   }
   return ComPointer<Interface>(object);
+}
+
+// `source` resampled to `width` x `height`. The JPEG decoder's own scaling
+// (IWICBitmapSourceTransform) only halves, quarters or eighths a picture, and the scales ask
+// for 5/8 to twice the stored one: a scaler does it. Windows before 10 refuses its high-quality
+// cubic mode; Fant's, the best they have, takes its place there. (Wine's scaler takes any mode and
+// picks the nearest pixel.)
+ComPointer<IWICBitmapScaler> scaled(IWICImagingFactory& factory, IWICBitmapSource& source,
+                                    UINT width, UINT height, const std::string& what) {
+  HRESULT result = E_FAIL;
+  for (const auto mode : {kHighQualityCubic, WICBitmapInterpolationModeFant}) {
+    auto scaler = made<IWICBitmapScaler>(
+        [&](IWICBitmapScaler** out) { return factory.CreateBitmapScaler(out); }, what);
+    result = scaler->Initialize(&source, width, height, mode);
+    if (SUCCEEDED(result)) {
+      return scaler;
+    }
+  }
+  throw PlatformError(describeComFailure(what, result));
 }
 
 }  // namespace
@@ -50,7 +73,8 @@ WicDecoder::~WicDecoder() {
   }
 }
 
-DecodedPicture WicDecoder::decode(const EncodedPicture& picture) const {
+void WicDecoder::decodeInto(const EncodedPicture& picture, PictureScale scale,
+                            DecodedPicture& into) const {
   const std::string what = "cannot decode " + std::string(picture.name);
   const auto check = [&what](HRESULT result) {
     if (FAILED(result)) {
@@ -58,11 +82,12 @@ DecodedPicture WicDecoder::decode(const EncodedPicture& picture) const {
     }
   };
   IWICImagingFactory& factory = *factory_;
+  const JpegToDecode source = jpegToDecode(picture, scale);
 
   const auto stream =
       made<IWICStream>([&](IWICStream** out) { return factory.CreateStream(out); }, what);
-  check(stream->InitializeFromMemory(const_cast<BYTE*>(picture.jpeg.data()),
-                                     static_cast<DWORD>(picture.jpeg.size())));
+  check(stream->InitializeFromMemory(const_cast<BYTE*>(source.jpeg.data()),
+                                     static_cast<DWORD>(source.jpeg.size())));
   // Asking for the JPEG decoder by name skips probing every installed codec.
   const auto decoder = made<IWICBitmapDecoder>(
       [&](IWICBitmapDecoder** out) {
@@ -72,29 +97,43 @@ DecodedPicture WicDecoder::decode(const EncodedPicture& picture) const {
   check(decoder->Initialize(stream.get(), WICDecodeMetadataCacheOnDemand));
   const auto frame = made<IWICBitmapFrameDecode>(
       [&](IWICBitmapFrameDecode** out) { return decoder->GetFrame(0, out); }, what);
+  IWICBitmapSource* pixels = frame.get();
+
+  UINT width = 0;
+  UINT height = 0;
+  check(frame->GetSize(&width, &height));
+  ComPointer<IWICBitmapScaler> scaler;
+  if (static_cast<UINT>(source.eighths) != kEighthsInOne) {
+    // Scaled lengths round up, as TurboJPEG's do on Linux.
+    const auto eighths = static_cast<UINT>(source.eighths);
+    width = (width * eighths + kEighthsInOne - 1) / kEighthsInOne;
+    height = (height * eighths + kEighthsInOne - 1) / kEighthsInOne;
+    scaler = scaled(factory, *pixels, width, height, what);
+    pixels = scaler.get();
+  }
 
   // A colour JPEG decodes to 24-bit BGR as it is; only other kinds need converting.
   WICPixelFormatGUID format{};
-  check(frame->GetPixelFormat(&format));
-  IWICBitmapSource* source = frame.get();
+  check(pixels->GetPixelFormat(&format));
   ComPointer<IWICFormatConverter> converter;
   if (!IsEqualGUID(format, GUID_WICPixelFormat24bppBGR)) {
     converter = made<IWICFormatConverter>(
         [&](IWICFormatConverter** out) { return factory.CreateFormatConverter(out); }, what);
-    check(converter->Initialize(frame.get(), GUID_WICPixelFormat24bppBGR, WICBitmapDitherTypeNone,
+    check(converter->Initialize(pixels, GUID_WICPixelFormat24bppBGR, WICBitmapDitherTypeNone,
                                 nullptr, 0.0, WICBitmapPaletteTypeCustom));
-    source = converter.get();
+    pixels = converter.get();
   }
 
-  UINT width = 0;
-  UINT height = 0;
-  check(source->GetSize(&width, &height));
   const UINT stride = (width * kBytesPerPixel + 3) / 4 * 4;
-  DecodedPicture decoded{static_cast<int>(width), static_cast<int>(height),
-                         std::vector<unsigned char>(std::size_t{stride} * height)};
-  check(source->CopyPixels(nullptr, stride, static_cast<UINT>(decoded.pixels.size()),
-                           decoded.pixels.data()));
-  return decoded;
+  const std::size_t bytes = std::size_t{stride} * height;
+  if (into.pixels.size() != bytes) {
+    // The old pixels go before the new ones are taken, so that the two are never held at once.
+    into = DecodedPicture{};
+    into.pixels.resize(bytes);
+  }
+  into.width = static_cast<int>(width);
+  into.height = static_cast<int>(height);
+  check(pixels->CopyPixels(nullptr, stride, static_cast<UINT>(bytes), into.pixels.data()));
 }
 
 }  // namespace morvane::platform

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/picture_scale.h"
 #include "platform/window.h"
 
 namespace morvane::platform {
@@ -34,8 +35,10 @@ class WicDecoder {
   WicDecoder(const WicDecoder&) = delete;
   WicDecoder& operator=(const WicDecoder&) = delete;
 
-  // Throws PlatformError naming the picture when it does not decode.
-  DecodedPicture decode(const EncodedPicture& picture) const;
+  // Decodes `picture` for a window at `scale` (jpegToDecode) into `into`, whose pixels are
+  // written over where the size is the same. Throws PlatformError naming the picture when it
+  // does not decode.
+  void decodeInto(const EncodedPicture& picture, PictureScale scale, DecodedPicture& into) const;
 
  private:
   bool comJoined_ = false;

@@ -1,6 +1,8 @@
 // The window on the Win32 API: a fixed-size top-level window whose client area
 // holds the picture area, a child window that keeps the keyboard focus and
-// takes the pointer.
+// takes the pointer. The window is the logical size times the scale of the
+// monitor it is on, shows the pictures decoded to fill it, and reports the
+// pointer in logical pixels.
 #include <windows.h>
 // After windows.h, whose types they use.
 #include <imm.h>
@@ -9,15 +11,18 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <type_traits>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/monitor_under_window.h"
 #include "platform/native_window.h"
 #include "platform/paced_window.h"
+#include "platform/picture_scale.h"
 #include "platform/win32/pause_timer.h"
 #include "platform/win32/wic_decoder.h"
 #include "platform/win32/win32_text.h"
@@ -37,6 +42,8 @@ constexpr DWORD kMainWindowStyle =
 constexpr DWORD kLongestLookAwayMs = 1000;
 // Sent before WM_DPICHANGED from Windows 10 version 1703 on; not in every SDK's headers.
 constexpr UINT kGetDpiScaledSize = 0x02E4;  // WM_GETDPISCALEDSIZE
+// Windows counts a monitor's scale in dots per inch: 96 at scale 1.
+constexpr UINT kDpiAtScaleOne = 96;
 
 struct WindowDestroyer {
   void operator()(HWND window) const { DestroyWindow(window); }
@@ -124,6 +131,31 @@ std::optional<SIZE> windowSizeAtDpi(int clientWidth, int clientHeight, UINT dpi)
   return SIZE{frame.right - frame.left, frame.bottom - frame.top};
 }
 
+PictureScale scaleAt(UINT dpi) {
+  return PictureScale::nearest(static_cast<double>(dpi) / kDpiAtScaleOne);
+}
+
+// The system's scale: the one a program's windows open at before Windows 10 version 1607.
+UINT systemDpi() {
+  HDC screen = GetDC(nullptr);
+  if (screen == nullptr) {
+    return kDpiAtScaleOne;
+  }
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
+  ReleaseDC(nullptr, screen);
+  return dpi > 0 ? static_cast<UINT>(dpi) : kDpiAtScaleOne;
+}
+
+// The scale of the monitor `window` is on, as Windows 10 version 1607 and later tell it;
+// nothing before, where a per-monitor-aware window learns it only from WM_DPICHANGED.
+std::optional<UINT> dpiForWindow(HWND window) {
+  using DpiForWindow = UINT(WINAPI*)(HWND);
+  static const auto dpiFor = reinterpret_cast<DpiForWindow>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+  const UINT dpi = dpiFor != nullptr ? dpiFor(window) : 0;
+  return dpi > 0 ? std::optional<UINT>(dpi) : std::nullopt;
+}
+
 template <class Self>
 Self* ownerOf(HWND window, UINT message, LPARAM lParam) {
   if (message == WM_NCCREATE) {
@@ -152,12 +184,18 @@ class Win32Window final : public PacedWindow {
                                                LPARAM lParam) noexcept;
 
   // The main window's outer size that gives its client area the layout's size
-  // with the frame it has now; nothing while it is minimized.
+  // at its scale with the frame it has now; nothing while it is minimized.
   std::optional<SIZE> fittedWindowSize() const;
-  // Sizes the main window so that its client area has the layout's size, whatever
-  // the frame measures at the monitor's scale.
+  // Sizes the main window so that its client area has the layout's size at its
+  // scale, whatever the frame measures at the monitor's.
   void fitClientArea();
+  // Takes the scale of the monitor the window is on: the picture area sized and
+  // the shown picture decoded for it, then the client area fitted. Called from
+  // the window procedures: a failure is kept for actOnWindowProcedures.
+  void followScale() noexcept;
   // Draws the shown picture; there is one once showPicture has run.
+  // `picture` decoded for the window's scale. Nothing is shown until it is.
+  const DecodedPicture& decodedAtScale(const EncodedPicture& picture);
   void draw(HDC context);
   void paint(HWND area);
   // Keeps a message that is input for the handlers; false if it is none.
@@ -165,18 +203,31 @@ class Win32Window final : public PacedWindow {
   void dispatch(const MSG& message);
   void actOnWindowProcedures();
 
+  // In logical pixels, as the handlers count them; the windows' are these times scale_.
   const int clientWidth_;
   const int clientHeight_;
+  const int pictureAreaWidth_;
+  const int pictureAreaHeight_;
+  // The scale WM_DPICHANGED last told, the system's before it: the window's own
+  // where Windows cannot be asked for it (dpiForWindow).
+  UINT toldDpi_ = systemDpi();
+  PictureScale scale_ = PictureScale::one();
   WicDecoder decoder_;
   PauseTimer timer_;
-  // Decoding takes WIC 12 to 20 ms a frame under Wine, too long to repeat at the
-  // display's rate; kept decoded, the 24 frames take 57 MB.
-  std::unordered_map<const EncodedPicture*, DecodedPicture> decoded_;
+  // At scale 1 each picture stays decoded once shown: WIC takes 12 to 20 ms a
+  // frame under Wine, too long to repeat at the display's rate, and the 24
+  // take 57 MB. At larger scales they would take 226 MB and more: only the
+  // picture shown is kept, decoded again for each picture.
+  const EncodedPicture* shownPicture_ = nullptr;
+  std::unordered_map<const EncodedPicture*, DecodedPicture> keptAtScaleOne_;
+  DecodedPicture shownAtLargerScale_;
   const DecodedPicture* shownPixels_ = nullptr;
   bool leftPressedInside_ = false;
+  // In logical pixels.
   std::optional<POINT> lastPointer_;
-  // Set by the main window's procedure, acted on once it has returned.
+  // Set by the window procedures, acted on once they have returned.
   bool closeRequested_ = false;
+  std::exception_ptr failure_;
   // True at first: the rate is read once the window is placed and shown.
   bool monitorMayHaveChanged_ = true;
   HWND pictureArea_ = nullptr;  // destroyed with the main window
@@ -185,14 +236,20 @@ class Win32Window final : public PacedWindow {
 };
 
 Win32Window::Win32Window(const WindowLayout& layout, const Clock& clock)
-    : PacedWindow(clock), clientWidth_(layout.clientWidth), clientHeight_(layout.clientHeight) {
+    : PacedWindow(clock),
+      clientWidth_(layout.clientWidth),
+      clientHeight_(layout.clientHeight),
+      pictureAreaWidth_(layout.pictureAreaWidth),
+      pictureAreaHeight_(layout.pictureAreaHeight) {
   registerClass(kMainWindowClass, mainWindowProcedure, 0,
                 static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
   // Double-clicks are Windows' own, made as the second press is taken, by the
   // user's double-click time and area; the program counts none itself.
   registerClass(kPictureAreaClass, pictureAreaProcedure, CS_DBLCLKS, nullptr);
 
-  RECT frame{0, 0, layout.clientWidth, layout.clientHeight};
+  // Sized for the system's scale; fitted once the monitor's is known.
+  const PictureScale systemScale = scaleAt(toldDpi_);
+  RECT frame{0, 0, systemScale.toDevice(clientWidth_), systemScale.toDevice(clientHeight_)};
   AdjustWindowRectEx(&frame, kMainWindowStyle, FALSE, 0);
   mainWindow_.reset(CreateWindowExW(0, kMainWindowClass, toUtf16(layout.caption).c_str(),
                                     kMainWindowStyle, CW_USEDEFAULT, CW_USEDEFAULT,
@@ -201,9 +258,11 @@ Win32Window::Win32Window(const WindowLayout& layout, const Clock& clock)
   if (!mainWindow_) {
     throw PlatformError(describeFailure("cannot create the window", GetLastError()));
   }
-  pictureArea_ = CreateWindowExW(0, kPictureAreaClass, nullptr, WS_CHILD | WS_VISIBLE, 0, 0,
-                                 layout.pictureAreaWidth, layout.pictureAreaHeight,
-                                 mainWindow_.get(), nullptr, GetModuleHandleW(nullptr), this);
+  scale_ = scaleAt(dpiForWindow(mainWindow_.get()).value_or(toldDpi_));
+  pictureArea_ =
+      CreateWindowExW(0, kPictureAreaClass, nullptr, WS_CHILD | WS_VISIBLE, 0, 0,
+                      scale_.toDevice(pictureAreaWidth_), scale_.toDevice(pictureAreaHeight_),
+                      mainWindow_.get(), nullptr, GetModuleHandleW(nullptr), this);
   if (pictureArea_ == nullptr) {
     throw PlatformError(describeFailure("cannot create the picture area", GetLastError()));
   }
@@ -225,11 +284,9 @@ Win32Window::Win32Window(const WindowLayout& layout, const Clock& clock)
 }
 
 void Win32Window::present(const EncodedPicture& picture) {
-  auto found = decoded_.find(&picture);
-  if (found == decoded_.end()) {
-    found = decoded_.emplace(&picture, decoder_.decode(picture)).first;
-  }
-  shownPixels_ = &found->second;
+  // The picture shown so far may be written over: a failure ends the program.
+  shownPicture_ = &picture;
+  shownPixels_ = &decodedAtScale(picture);
   HDC context = GetDC(pictureArea_);
   if (context == nullptr) {
     throw PlatformError("cannot draw " + std::string(picture.name));
@@ -245,8 +302,8 @@ std::optional<SIZE> Win32Window::fittedWindowSize() const {
       !GetClientRect(mainWindow_.get(), &client)) {
     return std::nullopt;
   }
-  return SIZE{outer.right - outer.left + clientWidth_ - client.right,
-              outer.bottom - outer.top + clientHeight_ - client.bottom};
+  return SIZE{outer.right - outer.left + scale_.toDevice(clientWidth_) - client.right,
+              outer.bottom - outer.top + scale_.toDevice(clientHeight_) - client.bottom};
 }
 
 void Win32Window::fitClientArea() {
@@ -260,11 +317,51 @@ void Win32Window::fitClientArea() {
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+void Win32Window::followScale() noexcept {
+  // While the main window is being made, the constructor takes the scale itself.
+  if (!mainWindow_) {
+    return;
+  }
+  const PictureScale scale = scaleAt(dpiForWindow(mainWindow_.get()).value_or(toldDpi_));
+  if (scale != scale_) {
+    scale_ = scale;
+    SetWindowPos(pictureArea_, nullptr, 0, 0, scale_.toDevice(pictureAreaWidth_),
+                 scale_.toDevice(pictureAreaHeight_), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if (shownPicture_ != nullptr) {
+      try {
+        shownPixels_ = &decodedAtScale(*shownPicture_);
+      } catch (...) {
+        failure_ = std::current_exception();
+      }
+    }
+    InvalidateRect(pictureArea_, nullptr, FALSE);
+  }
+  fitClientArea();
+}
+
+const DecodedPicture& Win32Window::decodedAtScale(const EncodedPicture& picture) {
+  // What was shown may go below; a repaint meanwhile paints black.
+  shownPixels_ = nullptr;
+  if (!scale_.isOne()) {
+    keptAtScaleOne_.clear();
+    decoder_.decodeInto(picture, scale_, shownAtLargerScale_);
+    return shownAtLargerScale_;
+  }
+  shownAtLargerScale_ = DecodedPicture{};
+  auto kept = keptAtScaleOne_.find(&picture);
+  if (kept == keptAtScaleOne_.end()) {
+    kept = keptAtScaleOne_.emplace(&picture, DecodedPicture{}).first;
+    decoder_.decodeInto(picture, scale_, kept->second);
+  }
+  return kept->second;
+}
+
 void Win32Window::draw(HDC context) {
+  const DecodedPicture& shown = *shownPixels_;
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = shownPixels_->width;
-  info.bmiHeader.biHeight = -shownPixels_->height;  // top row first
+  info.bmiHeader.biWidth = shown.width;
+  info.bmiHeader.biHeight = -shown.height;  // top row first
   info.bmiHeader.biPlanes = 1;
   info.bmiHeader.biBitCount = 24;
   info.bmiHeader.biCompression = BI_RGB;
@@ -272,9 +369,9 @@ void Win32Window::draw(HDC context) {
   // The result is not checked: a drawing that does not reach the screen (with
   // the display in another program's hands, say) is made good by the repaint
   // that Windows asks for when the window can be seen again.
-  const auto height = static_cast<UINT>(shownPixels_->height);
-  SetDIBitsToDevice(context, 0, 0, static_cast<DWORD>(shownPixels_->width), height, 0, 0, 0, height,
-                    shownPixels_->pixels.data(), &info, DIB_RGB_COLORS);
+  const auto height = static_cast<UINT>(shown.height);
+  SetDIBitsToDevice(context, 0, 0, static_cast<DWORD>(shown.width), height, 0, 0, 0, height,
+                    shown.pixels.data(), &info, DIB_RGB_COLORS);
 }
 
 void Win32Window::paint(HWND area) {
@@ -325,7 +422,8 @@ bool Win32Window::keepInput(const MSG& message) {
   if (message.hwnd != pictureArea_) {
     return false;
   }
-  const POINT at{GET_X_LPARAM(message.lParam), GET_Y_LPARAM(message.lParam)};
+  const POINT at{scale_.toLogical(GET_X_LPARAM(message.lParam)),
+                 scale_.toLogical(GET_Y_LPARAM(message.lParam))};
   switch (message.message) {
     case WM_CHAR:
       keep(PendingInput::keyPress(static_cast<std::uint16_t>(message.wParam)));
@@ -334,7 +432,8 @@ bool Win32Window::keepInput(const MSG& message) {
       // Windows may merge moves in its queue before they are taken; those taken
       // are all delivered, in order. It also reports a move when the pointer
       // stays where it was and a window appears or moves under it; only real
-      // moves are delivered.
+      // moves are delivered, and a move within one logical pixel is none to
+      // the handlers.
       if (lastPointer_ && lastPointer_->x == at.x && lastPointer_->y == at.y) {
         return true;
       }
@@ -388,6 +487,9 @@ void Win32Window::dispatch(const MSG& message) {
 // user32's frames). The procedures record what must end the program, and it is
 // acted on here, once DispatchMessage has returned.
 void Win32Window::actOnWindowProcedures() {
+  if (failure_) {
+    std::rethrow_exception(std::exchange(failure_, nullptr));
+  }
   if (closeRequested_) {
     quit();
   }
@@ -436,16 +538,19 @@ LRESULT CALLBACK Win32Window::mainWindowProcedure(HWND window, UINT message, WPA
       case WM_SIZE:
         // The scale may have changed while the window was minimized.
         if (wParam == SIZE_RESTORED) {
-          self->fitClientArea();
+          self->followScale();
         }
         return 0;
       case kGetDpiScaledSize: {
         // Moved between monitors of different scales, Windows scales the frame
         // and the client area by the ratio unless told the size here: the one
-        // for the new scale that keeps the client area the layout's size, so
-        // that Windows moves the window once, at its right size.
-        const auto size =
-            windowSizeAtDpi(self->clientWidth_, self->clientHeight_, static_cast<UINT>(wParam));
+        // that gives the client area the layout's size at the new scale's
+        // nearest quarter, so that Windows moves the window once, at its right
+        // size.
+        const auto dpi = static_cast<UINT>(wParam);
+        const PictureScale scale = scaleAt(dpi);
+        const auto size = windowSizeAtDpi(scale.toDevice(self->clientWidth_),
+                                          scale.toDevice(self->clientHeight_), dpi);
         if (!size) {
           break;
         }
@@ -453,12 +558,15 @@ LRESULT CALLBACK Win32Window::mainWindowProcedure(HWND window, UINT message, WPA
         return TRUE;
       }
       case WM_DPICHANGED: {
-        // Moved to a monitor of another scale: keep the picture's pixels one to one.
+        // Moved to a monitor of another scale, or the monitor's scale changed:
+        // the window takes the place Windows suggests, sized for the new scale
+        // (WM_GETDPISCALEDSIZE), and shows the picture decoded for it.
+        self->toldDpi_ = LOWORD(wParam);
         const RECT& suggested = *reinterpret_cast<const RECT*>(lParam);
         SetWindowPos(window, nullptr, suggested.left, suggested.top,
                      suggested.right - suggested.left, suggested.bottom - suggested.top,
                      SWP_NOZORDER | SWP_NOACTIVATE);
-        self->fitClientArea();
+        self->followScale();
         return 0;
       }
       default:

@@ -117,10 +117,12 @@ int run(const std::string& program, const std::filesystem::path& framesDir) {
 
   Table table("scale 2 / scale 1");
   const auto addRows = [&](const std::string& measure, int decimals, double target) {
-    const auto ratio = medianRatio(samples.of(measure, "scale 2"), {samples.of(measure, "scale 1")});
+    const auto ratio =
+        medianRatio(samples.of(measure, "scale 2"), {samples.of(measure, "scale 1")});
     table.add(measure, "scale 1", samples.of(measure, "scale 1"), decimals, std::nullopt, "");
-    table.add(measure, "scale 2", samples.of(measure, "scale 2"), decimals, ratio,
-              "≤ " + format(target, 1) + "× scale 1: " + verdict(ratio.value_or(kNoRatio) <= target));
+    table.add(
+        measure, "scale 2", samples.of(measure, "scale 2"), decimals, ratio,
+        "≤ " + format(target, 1) + "× scale 1: " + verdict(ratio.value_or(kNoRatio) <= target));
   };
   addRows(firstPicture, 1, 1.1);
   for (const auto& pace : paces) {

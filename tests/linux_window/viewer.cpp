@@ -59,10 +59,9 @@ Viewer::Viewer(const ViewerSetup& setup, const std::vector<std::string>& launche
                              program_->capturedStderr());
   }
   window_ = *found;
-  watch(std::make_unique<FrameWatch>([this] { return display_->grabRgb(window_); },
-                                     [this](int x, int y) { movePointerTo(x, y); },
-                                     devicePixelsPerLogical_ == 1 ? frames() : doubleSizeFrames(),
-                                     kExactMatch));
+  watch(std::make_unique<FrameWatch>(
+      [this] { return display_->grabRgb(window_); }, [this](int x, int y) { movePointerTo(x, y); },
+      devicePixelsPerLogical_ == 1 ? frames() : doubleSizeFrames(), kExactMatch));
 }
 
 void Viewer::typeKey(KeySymbol keysym) {

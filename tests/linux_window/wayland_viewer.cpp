@@ -30,11 +30,9 @@ WaylandViewer::WaylandViewer(bool throughPingProxy, int outputScale)
                              program_->capturedStderr());
   }
   window_ = *found;
-  watch(std::make_unique<FrameWatch>([this] { return sway_->grab(window_.area); },
-                                     [this](int x, int y) { movePointerTo(x, y); },
-                                     outputScale == 1 ? Viewer::frames()
-                                                      : Viewer::doubleSizeFrames(),
-                                     kExactMatch));
+  watch(std::make_unique<FrameWatch>(
+      [this] { return sway_->grab(window_.area); }, [this](int x, int y) { movePointerTo(x, y); },
+      outputScale == 1 ? Viewer::frames() : Viewer::doubleSizeFrames(), kExactMatch));
 }
 
 // The program first: it ends its connection before the proxy stops carrying it.

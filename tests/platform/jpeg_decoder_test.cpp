@@ -35,8 +35,11 @@ TEST(JpegDecoder, DecodesForEachScaleThePictureThatFillsTheWindow) {
   const struct {
     double displayScale;
     PictureSize size;
-  } cases[] = {{1.0, {1024, 768}}, {1.25, {1280, 960}}, {1.5, {1536, 1152}},
-               {2.0, {2048, 1536}}, {3.0, {3072, 2304}}};
+  } cases[] = {{1.0, {1024, 768}},
+               {1.25, {1280, 960}},
+               {1.5, {1536, 1152}},
+               {2.0, {2048, 1536}},
+               {3.0, {3072, 2304}}};
   JpegDecoder decoder;
   const EncodedPicture& frame = ui::embeddedFrames()[5];
   for (const auto& c : cases) {
@@ -87,13 +90,15 @@ TEST(JpegDecoder, APictureThatDoesNotDecodeIsNamedInTheError) {
           << error.what();
     }
   }
-  EXPECT_NO_THROW(decoder.decodeInto(whole, PictureScale::one(), buffer.pixels)) << "the decoder works again afterwards";
+  EXPECT_NO_THROW(decoder.decodeInto(whole, PictureScale::one(), buffer.pixels))
+      << "the decoder works again afterwards";
 }
 
 TEST(JpegDecoder, RefusesAPictureLargerThanItsBuffer) {
   JpegDecoder decoder;
   Buffer small({1018, 736});
-  EXPECT_THROW(decoder.decodeInto(ui::embeddedFrames()[0], PictureScale::one(), small.pixels), PlatformError);
+  EXPECT_THROW(decoder.decodeInto(ui::embeddedFrames()[0], PictureScale::one(), small.pixels),
+               PlatformError);
 }
 
 }  // namespace

@@ -13,10 +13,10 @@ TEST(PictureScale, TakesTheNearestQuarterFromOneToFour) {
     double displayScale;
     int quarters;
   } cases[] = {
-      {1.0, 4},  {1.1, 4},  {1.2, 5},   {1.25, 5}, {4.0 / 3.0, 5},
-      {1.5, 6},  {1.75, 7}, {2.0, 8},   {2.4, 10}, {3.0, 12},
-      {4.0, 16}, {6.0, 16},  // no decoder scales beyond
-      {0.75, 4}, {0.0, 4},  {-2.0, 4}, {std::numeric_limits<double>::quiet_NaN(), 4},
+      {1.0, 4},       {1.1, 4},  {1.2, 5},  {1.25, 5},
+      {4.0 / 3.0, 5}, {1.5, 6},  {1.75, 7}, {2.0, 8},
+      {2.4, 10},      {3.0, 12}, {4.0, 16}, {6.0, 16},  // no decoder scales beyond
+      {0.75, 4},      {0.0, 4},  {-2.0, 4}, {std::numeric_limits<double>::quiet_NaN(), 4},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(PictureScale::nearest(c.displayScale).quarters(), c.quarters) << c.displayScale;
@@ -29,7 +29,7 @@ TEST(PictureScale, MapsLogicalPixelsToDevicePixelsAndBack) {
     int logical;
     int device;
   } cases[] = {
-      {1.0, 1018, 1018}, {2.0, 1018, 2036}, {2.0, 736, 1472},
+      {1.0, 1018, 1018}, {2.0, 1018, 2036},  {2.0, 736, 1472},
       {1.5, 1018, 1527}, {1.25, 1018, 1273},  // 1272.5, rounded
       {1.25, 736, 920},
   };
@@ -43,8 +43,8 @@ TEST(PictureScale, MapsLogicalPixelsToDevicePixelsAndBack) {
     int device;
     int logical;
   } points[] = {
-      {1.0, 1017, 1017}, {2.0, 0, 0},     {2.0, 1, 0},     {2.0, 2035, 1017},
-      {2.0, 2036, 1018}, {2.0, -1, -1},   {2.0, -2, -1},   {2.0, -3, -2},
+      {1.0, 1017, 1017}, {2.0, 0, 0},       {2.0, 1, 0},   {2.0, 2035, 1017},
+      {2.0, 2036, 1018}, {2.0, -1, -1},     {2.0, -2, -1}, {2.0, -3, -2},
       {1.5, 1526, 1017}, {1.5, 1527, 1018}, {1.25, 4, 3},  {1.25, 5, 4},
   };
   for (const auto& p : points) {
@@ -64,8 +64,8 @@ TEST(PictureScale, DecodesTheDoubleSizePictureAboveOneAndThePictureItselfAtOne) 
     const unsigned char* jpeg;
     int eighths;
   } cases[] = {
-      {both, 1.0, single, 8},        {both, 1.5, doubleSize, 6},      {both, 2.0, doubleSize, 8},
-      {both, 3.0, doubleSize, 12},   {singleOnly, 1.0, single, 8},    {singleOnly, 1.5, single, 12},
+      {both, 1.0, single, 8},        {both, 1.5, doubleSize, 6},    {both, 2.0, doubleSize, 8},
+      {both, 3.0, doubleSize, 12},   {singleOnly, 1.0, single, 8},  {singleOnly, 1.5, single, 12},
       {singleOnly, 2.0, single, 16}, {singleOnly, 3.0, single, 16},
   };
   for (const auto& c : cases) {

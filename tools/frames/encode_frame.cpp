@@ -196,7 +196,8 @@ std::optional<FittedJpeg> FitToBudget(const RgbImage& image) {
 
 bool WriteFile(const char* path, const std::vector<unsigned char>& bytes) {
   std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   if (!out) {
     std::fprintf(stderr, "encode_frame: cannot write %s\n", path);
     return false;

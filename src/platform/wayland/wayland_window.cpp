@@ -134,7 +134,8 @@ struct WaylandWindow::State {
     if (!buffers || buffers->pictureSize() != size) {
       buffers.reset();
       buffers = std::make_unique<PictureBuffers>(
-          globals.shm, size, PictureSize{scale.toDevice(clientWidth), scale.toDevice(clientHeight)});
+          globals.shm, size,
+          PictureSize{scale.toDevice(clientWidth), scale.toDevice(clientHeight)});
     }
     // The compositor reads a wl_shm buffer until it is shown no longer, so the
     // picture is decoded into the other of two.

@@ -99,8 +99,7 @@ std::vector<Monitor> monitors() {
         mode.dmDisplayFrequency > 1) {
       rate = mode.dmDisplayFrequency;
     }
-    found.push_back(
-        {{area.left, area.top, area.right - area.left, area.bottom - area.top}, rate});
+    found.push_back({{area.left, area.top, area.right - area.left, area.bottom - area.top}, rate});
   }
   return found;
 }
@@ -113,8 +112,7 @@ double refreshRateOf(HWND window) {
   const auto all = monitors();
   const Monitor* monitor =
       monitorUnder(all, {area.left, area.top, area.right - area.left, area.bottom - area.top});
-  return monitor != nullptr && monitor->refreshRate ? *monitor->refreshRate
-                                                    : kFallbackRefreshRate;
+  return monitor != nullptr && monitor->refreshRate ? *monitor->refreshRate : kFallbackRefreshRate;
 }
 
 // The outer size of a main window whose client area measures `clientWidth` x

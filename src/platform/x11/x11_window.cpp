@@ -23,8 +23,8 @@
 #include "platform/x11/display_connection.h"
 #include "platform/x11/display_scale.h"
 #include "platform/x11/key_character.h"
-#include "platform/x11/picture_image.h"
 #include "platform/x11/monitors.h"
+#include "platform/x11/picture_image.h"
 #include "platform/x11/window_icon.h"
 
 namespace morvane::platform::x11 {
@@ -294,9 +294,8 @@ struct X11Window::State {
     ::Window child = None;
     XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
     const Monitor* monitor = monitorUnder(monitors, {x, y, clientWidth, clientHeight});
-    owner.pacer().setRefreshRate(monitor != nullptr && monitor->refreshRate
-                                     ? *monitor->refreshRate
-                                     : kFallbackRefreshRate);
+    owner.pacer().setRefreshRate(monitor != nullptr && monitor->refreshRate ? *monitor->refreshRate
+                                                                            : kFallbackRefreshRate);
   }
 
   // What waits until the window is first painted, so that the first picture

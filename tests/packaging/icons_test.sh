@@ -12,9 +12,22 @@ sizes=(16 24 32 48 64 128 256)
 committed=$(find "$source/assets/icons" -type f -printf '%f\n' | sort | tr '\n' ' ')
 made=$(find "$tmp" -type f -printf '%f\n' | sort | tr '\n' ' ')
 [ "$committed" = "$made" ] || fail "assets/icons holds '$committed', the tool makes '$made'"
+# Compared by what they show, each picture of the .ico too: ImageMagick packs the same pixels
+# differently from one release to the next (Debian's security update of December 2026 writes the
+# .ico's 256-pixel picture as a bitmap, where it wrote a PNG), and the pixels are what must not go
+# stale. The sizes are checked below.
+same_pixels() {
+  [ "$(compare -metric AE "$1" "$2" null: 2>&1)" = 0 ]
+}
 for file in "$tmp"/*; do
-  cmp -s "$file" "$source/assets/icons/$(basename "$file")" ||
-    fail "assets/icons/$(basename "$file") is not what tools/icons/make-icons.sh makes"
+  committed_file=$source/assets/icons/$(basename "$file")
+  pictures=$(identify -format '%p ' "$file")
+  [ "$(identify -format '%p ' "$committed_file")" = "$pictures" ] ||
+    fail "assets/icons/$(basename "$file") does not hold as many pictures as the tool makes"
+  for picture in $pictures; do
+    same_pixels "$file[$picture]" "$committed_file[$picture]" ||
+      fail "assets/icons/$(basename "$file") is not what tools/icons/make-icons.sh makes"
+  done
 done
 
 for size in "${sizes[@]}" 192 512; do

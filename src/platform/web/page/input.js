@@ -67,12 +67,13 @@ function characterOf(event) {
 }
 
 // In picture pixels from the canvas's top-left corner, whatever size it is
-// shown at and whatever its backing store's.
+// shown at and whatever its backing store's. The fraction stays: on a screen
+// of two device pixels a CSS pixel, a move of one device pixel up is a move up.
 function picturePoint(event) {
   const box = canvas.getBoundingClientRect();
   return [
-    Math.floor((event.clientX - box.left) * pictureArea.width / box.width),
-    Math.floor((event.clientY - box.top) * pictureArea.height / box.height),
+    (event.clientX - box.left) * pictureArea.width / box.width,
+    (event.clientY - box.top) * pictureArea.height / box.height,
   ];
 }
 

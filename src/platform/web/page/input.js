@@ -67,13 +67,16 @@ function characterOf(event) {
 }
 
 // In picture pixels from the canvas's top-left corner, whatever size it is
-// shown at and whatever its backing store's. The fraction stays: on a screen
-// of two device pixels a CSS pixel, a move of one device pixel up is a move up.
+// shown at and whatever its backing store's, cut down to a device pixel's
+// part of a picture pixel: whole pixels at one device pixel a CSS pixel, half
+// pixels at two, where a move of one device pixel up is a move up.
 function picturePoint(event) {
   const box = canvas.getBoundingClientRect();
+  const along = (offset, pixels, size) =>
+    Math.floor(offset * pixels / size * devicePixelRatio) / devicePixelRatio;
   return [
-    (event.clientX - box.left) * pictureArea.width / box.width,
-    (event.clientY - box.top) * pictureArea.height / box.height,
+    along(event.clientX - box.left, pictureArea.width, box.width),
+    along(event.clientY - box.top, pictureArea.height, box.height),
   ];
 }
 

@@ -76,7 +76,7 @@ class PaceProbe final : public platform::EventHandlers {
   void onClick() override {}
   void onDoubleClick() override {}
   void onKeyPress(std::uint16_t) override {}
-  void onPointerMove(int, int) override {}
+  void onPointerMove(float, float) override {}
 
  private:
   platform::Window& window_;

@@ -13,13 +13,13 @@ struct PendingInput {
   enum class Kind : std::uint8_t { click, doubleClick, keyPress, pointerMove };
   Kind kind;
   std::uint16_t characterCode = 0;
-  std::int32_t x = 0;
-  std::int32_t y = 0;
+  float x = 0;
+  float y = 0;
 
   static PendingInput click() { return {Kind::click}; }
   static PendingInput doubleClick() { return {Kind::doubleClick}; }
   static PendingInput keyPress(std::uint16_t code) { return {Kind::keyPress, code}; }
-  static PendingInput pointerMove(int x, int y) { return {Kind::pointerMove, 0, x, y}; }
+  static PendingInput pointerMove(float x, float y) { return {Kind::pointerMove, 0, x, y}; }
 };
 
 // Calls the handler that takes `input`: the one place an input's kind is told.

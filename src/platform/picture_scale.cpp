@@ -32,6 +32,10 @@ int PictureScale::toLogical(int devicePixel) const {
   return floorDivide(devicePixel * kQuartersInOne, quarters_);
 }
 
+float PictureScale::toLogicalPosition(int devicePixel) const {
+  return static_cast<float>(static_cast<double>(devicePixel) * kQuartersInOne / quarters_);
+}
+
 JpegToDecode jpegToDecode(const EncodedPicture& picture, PictureScale scale) {
   // The double-size picture at quarters / 2 is quarters eighths of it.
   if (scale.isOne() || picture.doubleSizeJpeg.empty()) {

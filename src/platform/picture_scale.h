@@ -28,6 +28,9 @@ class PictureScale {
   // The logical pixel a device pixel lies in; a pointer outside the window, at negative
   // coordinates, lies in the negative pixels.
   int toLogical(int devicePixel) const;
+  // A pointer's place on device pixels as a place in logical pixels, its fraction kept: two
+  // device pixels of one logical pixel are two places, so that a move between them is a move.
+  float toLogicalPosition(int devicePixel) const;
 
  private:
   static constexpr int kQuartersInOne = 4;

@@ -27,15 +27,18 @@ struct EncodedPicture {
   std::span<const unsigned char> doubleSizeJpeg;
 };
 
-// What the window delivers. Positions are in window pixels from the top-left
-// corner of the client area; they may lie outside it while a button is held.
+// What the window delivers. Positions are in the window's logical pixels from
+// the top-left corner of the client area; they may lie outside it while a
+// button is held. On a screen of more than one device pixel a logical pixel,
+// a pointer position keeps its fraction, so that a move of one device pixel
+// is a move, up or down as the pointer went.
 class EventHandlers {
  public:
   virtual void onActivated() = 0;
   virtual void onClick() = 0;
   virtual void onDoubleClick() = 0;
   virtual void onKeyPress(std::uint16_t characterCode) = 0;
-  virtual void onPointerMove(int x, int y) = 0;
+  virtual void onPointerMove(float x, float y) = 0;
 
  protected:
   ~EventHandlers() = default;

@@ -29,7 +29,7 @@ void Morvane::onKeyPress(std::uint16_t characterCode) {
   }
 }
 
-void Morvane::onPointerMove(int x, int y) {
+void Morvane::onPointerMove(float x, float y) {
   const UserPoint point = toUserScale(x, y);
   input::Picture1_MouseMove(state_, point.x, point.y);
 }

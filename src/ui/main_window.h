@@ -27,7 +27,7 @@ class Morvane final : public platform::EventHandlers {
   void onClick() override;
   void onDoubleClick() override;
   void onKeyPress(std::uint16_t characterCode) override;
-  void onPointerMove(int x, int y) override;
+  void onPointerMove(float x, float y) override;
 
  private:
   platform::Window& window_;

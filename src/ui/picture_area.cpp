@@ -2,7 +2,7 @@
 
 namespace morvane::ui {
 
-UserPoint toUserScale(int pixelX, int pixelY) {
+UserPoint toUserScale(float pixelX, float pixelY) {
   return {static_cast<float>(pixelX * double{kScaleWidth} / kPictureAreaWidth),
           static_cast<float>(pixelY * double{kScaleHeight} / kPictureAreaHeight)};
 }

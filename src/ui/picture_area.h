@@ -18,6 +18,6 @@ struct UserPoint {
 };
 
 // Window pixel position, measured from the area's top-left corner, in the user scale.
-UserPoint toUserScale(int pixelX, int pixelY);
+UserPoint toUserScale(float pixelX, float pixelY);
 
 }  // namespace morvane::ui

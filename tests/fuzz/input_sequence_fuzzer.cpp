@@ -36,8 +36,8 @@ class FuzzedInput final : public InputSource {
       case 0:
         return PendingInput::keyPress(data_.ConsumeIntegral<std::uint16_t>());
       case 1: {
-        const int x = data_.ConsumeIntegral<int>();
-        return PendingInput::pointerMove(x, data_.ConsumeIntegral<int>());
+        const auto x = static_cast<float>(data_.ConsumeIntegral<int>());
+        return PendingInput::pointerMove(x, static_cast<float>(data_.ConsumeIntegral<int>()));
       }
       case 2:
         return PendingInput::click();

@@ -103,8 +103,8 @@ TEST(InputSequenceRun, EndsWhenTheInputRunsOut) {
 TEST(InputSequenceRun, EndsARunWhosePausesAddUpToACentury) {
   // Far beyond the screen the pause is the longest, about 64 days: 575 of them pass a century.
   std::vector<std::vector<PendingInput>> passes(kStartUpPasses);
-  passes.push_back({PendingInput::pointerMove(std::numeric_limits<int>::min(),
-                                              std::numeric_limits<int>::min())});
+  constexpr auto kFarOut = static_cast<float>(std::numeric_limits<int>::min());
+  passes.push_back({PendingInput::pointerMove(kFarOut, kFarOut)});
   passes.resize(passes.size() + 1000);
   Script script(passes);
   const RunOutcome run = runInputSequence(script);

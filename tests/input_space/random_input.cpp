@@ -121,7 +121,7 @@ PendingInput RandomInput::pointerMove() {
                    : uniform(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
       break;
   }
-  return PendingInput::pointerMove(x, y);
+  return PendingInput::pointerMove(static_cast<float>(x), static_cast<float>(y));
 }
 
 }  // namespace morvane::input_space

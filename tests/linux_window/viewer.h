@@ -57,6 +57,9 @@ class Viewer : public WatchedWindow {
   void movePointerTo(int x, int y) {
     display_->movePointerTo(window_, x * devicePixelsPerLogical_, y * devicePixelsPerLogical_);
   }
+  // (x, y) in the window's client area, in device pixels.
+  void movePointerToDevicePixel(int x, int y) { display_->movePointerTo(window_, x, y); }
+  int devicePixelsPerLogical() const { return devicePixelsPerLogical_; }
   void click();
   // What a window manager's close button sends: WM_DELETE_WINDOW.
   void pressCloseButton();

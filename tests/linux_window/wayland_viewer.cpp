@@ -13,7 +13,8 @@ using namespace std::chrono_literals;
 
 WaylandViewer::WaylandViewer(bool throughPingProxy, int outputScale)
     : WatchedWindow(250ms),
-      sway_(std::make_unique<SwaySession>(SwaySession::XWayland::off, outputScale)) {
+      sway_(std::make_unique<SwaySession>(SwaySession::XWayland::off, outputScale)),
+      outputScale_(outputScale) {
   auto environment = sway_->clientEnvironment();
   environment["MORVANE_WINDOW_SYSTEM"] = "";
   if (throughPingProxy) {
@@ -51,6 +52,11 @@ void WaylandViewer::typeKey(KeySymbol keysym) {
 
 void WaylandViewer::movePointerTo(int x, int y) {
   sway_->movePointerTo(window_.area.x + x, window_.area.y + y);
+}
+
+void WaylandViewer::movePointerToDevicePixel(int x, int y) {
+  sway_->movePointerTo(window_.area.x + static_cast<double>(x) / outputScale_,
+                       window_.area.y + static_cast<double>(y) / outputScale_);
 }
 
 void WaylandViewer::click() {

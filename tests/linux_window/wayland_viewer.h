@@ -37,6 +37,9 @@ class WaylandViewer : public WatchedWindow {
   void typeKey(KeySymbol keysym);
   // (x, y) in the window's client area.
   void movePointerTo(int x, int y);
+  // (x, y) in the window's client area, in device pixels: fractions of the compositor's.
+  void movePointerToDevicePixel(int x, int y);
+  int devicePixelsPerLogical() const { return outputScale_; }
   void click();
   void pressCloseButton();
   std::optional<ExitStatus> waitForExit(std::chrono::milliseconds timeout) {
@@ -48,6 +51,7 @@ class WaylandViewer : public WatchedWindow {
   std::unique_ptr<PingProxy> pingProxy_;
   std::unique_ptr<ChildProcess> program_;
   SwayWindow window_;
+  int outputScale_;
 };
 
 // The window on an output of scale 2, as a desktop at 200 % sets it.

@@ -74,8 +74,9 @@ class RecordingHandlers final : public EventHandlers {
   void onClick() override { taken += "click "; }
   void onDoubleClick() override { taken += "double-click "; }
   void onKeyPress(std::uint16_t code) override { taken += "key " + std::to_string(code) + " "; }
-  void onPointerMove(int x, int y) override {
-    taken += "move " + std::to_string(x) + "," + std::to_string(y) + " ";
+  void onPointerMove(float x, float y) override {
+    taken += "move " + std::to_string(static_cast<int>(x)) + "," +
+             std::to_string(static_cast<int>(y)) + " ";
   }
 
   std::string taken;

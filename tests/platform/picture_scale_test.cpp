@@ -51,6 +51,19 @@ TEST(PictureScale, MapsLogicalPixelsToDevicePixelsAndBack) {
     EXPECT_EQ(PictureScale::nearest(p.displayScale).toLogical(p.device), p.logical)
         << p.displayScale << " " << p.device;
   }
+  // A pointer's place keeps its fraction, so that each device pixel is a place of its own.
+  const struct {
+    double displayScale;
+    int device;
+    float logical;
+  } places[] = {
+      {1.0, 1017, 1017.0f}, {2.0, 0, 0.0f}, {2.0, 1, 0.5f},  {2.0, 2035, 1017.5f},
+      {2.0, -1, -0.5f},     {1.5, 3, 2.0f}, {1.25, 5, 4.0f}, {1.25, 1, 0.8f},
+  };
+  for (const auto& p : places) {
+    EXPECT_FLOAT_EQ(PictureScale::nearest(p.displayScale).toLogicalPosition(p.device), p.logical)
+        << p.displayScale << " " << p.device;
+  }
 }
 
 TEST(PictureScale, DecodesTheDoubleSizePictureAboveOneAndThePictureItselfAtOne) {

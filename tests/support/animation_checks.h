@@ -179,7 +179,8 @@ std::optional<FrameChange> expectFrameUntil(Viewer& viewer, int frame,
 }
 
 // In scrub mode, with the animation stopped on `frame` and the pointer at (0, 100): down steps
-// forward, sideways too, and up steps back, one frame a move. `frame` follows the steps.
+// forward, sideways too, and up steps back, one frame a move, and so does a move of a single
+// device pixel, however many of them a logical pixel has. `frame` follows the steps.
 template <typename Viewer>
 void expectScrubMovesStepOneFrameEach(Viewer& viewer, int& frame) {
   struct Move {
@@ -187,15 +188,27 @@ void expectScrubMovesStepOneFrameEach(Viewer& viewer, int& frame) {
     int y;
     int by;
   };
+  const auto expectStepBy = [&](const Move& move, const char* unit) {
+    const int expected = forward(frame, (move.by + kFrames) % kFrames);
+    const auto moved = viewer.waitForFrameOtherThan(frame, std::chrono::seconds(5));
+    ASSERT_TRUE(moved.has_value())
+        << "a move to " << unit << " " << move.x << ", " << move.y << " did not step";
+    EXPECT_EQ(*moved, expected) << "move to " << unit << " " << move.x << ", " << move.y;
+    EXPECT_EQ(viewer.settledFrame(), expected) << "one move stepped more than once";
+    frame = expected;
+  };
   for (const Move move :
        {Move{40, 200, +1}, Move{40, 300, +1}, Move{120, 300, +1}, Move{120, 150, -1}}) {
     viewer.movePointerTo(move.x, move.y);
-    const int expected = forward(frame, (move.by + kFrames) % kFrames);
-    const auto moved = viewer.waitForFrameOtherThan(frame, std::chrono::seconds(5));
-    ASSERT_TRUE(moved.has_value()) << "a move to " << move.x << ", " << move.y << " did not step";
-    EXPECT_EQ(*moved, expected) << "move to " << move.x << ", " << move.y;
-    EXPECT_EQ(viewer.settledFrame(), expected) << "one move stepped more than once";
-    frame = expected;
+    ASSERT_NO_FATAL_FAILURE(expectStepBy(move, "logical pixel"));
+  }
+  // From the device pixel at the top-left of (120, 150): two up, one right, one down.
+  const int x = 120 * viewer.devicePixelsPerLogical();
+  const int y = 150 * viewer.devicePixelsPerLogical();
+  for (const Move move :
+       {Move{x, y - 1, -1}, Move{x, y - 2, -1}, Move{x + 1, y - 2, +1}, Move{x + 1, y - 1, +1}}) {
+    viewer.movePointerToDevicePixel(move.x, move.y);
+    ASSERT_NO_FATAL_FAILURE(expectStepBy(move, "device pixel"));
   }
 }
 

@@ -252,7 +252,7 @@ RgbImage SwaySession::grab(const Region& region) {
   return screenCopy_->grab(region);
 }
 
-void SwaySession::movePointerTo(int x, int y) const {
+void SwaySession::movePointerTo(double x, double y) const {
   message({"seat", "-", "cursor", "set", std::to_string(x), std::to_string(y)});
 }
 

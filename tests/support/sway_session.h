@@ -72,8 +72,8 @@ class SwaySession {
   // without the pointer.
   RgbImage grab(const Region& region);
 
-  // Moves the pointer to (x, y) on the screen.
-  void movePointerTo(int x, int y) const;
+  // Moves the pointer to (x, y) on the screen, in logical pixels, fractions kept.
+  void movePointerTo(double x, double y) const;
   void pressLeftButton() const;
   void releaseLeftButton() const;
   // Presses and releases the key of the keysym named `name` (as wtype -k takes it).

@@ -9,7 +9,7 @@ import unittest
 
 from selenium.webdriver.common.keys import Keys
 
-from page_picture import CANVAS_HEIGHT, CANVAS_WIDTH, pause_counts, pause_ms, pointer_for
+from page_picture import CANVAS_HEIGHT, CANVAS_WIDTH, f32, pause_counts, pause_ms, pointer_for
 from page_session import (CAPTION, PageSession, back, distance, forward, mean_difference,
                           sharp_frame_rows)
 
@@ -275,6 +275,29 @@ class PointerTest(SessionTest):
         passes = self.page.click()  # speed mode, the forward run again
         self.expect_running(+1, passes)
 
+    def test_a_move_of_one_device_pixel_scrubs_one_frame(self):
+        """At two device pixels a CSS pixel, a move of half a CSS pixel is a move: up steps
+        back, sideways and down forward. Only Chromium's own protocol moves the pointer by less
+        than a CSS pixel."""
+        if not hasattr(self.page.browser, 'devtools'):
+            self.skipTest('only Chromium moves the pointer by a device pixel')
+        self.addCleanup(self.page.reset_screen)
+        self.page.emulate_screen(1200, 1000, 2)
+        self.page.open()
+        self.start_running_slowly()
+        self.page.click()  # scrub mode
+        self.page.move_pointer(120, 150)
+        frame = self.page.settled_frame()
+        x, y = self.page.viewport_point(120, 150)
+        for dx, dy, by in ((0, -0.5, -1), (0, -1, -1), (0.5, -1, 1), (0.5, -0.5, 1)):
+            self.page.browser.devtools('Input.dispatchMouseEvent', type='mouseMoved', x=x + dx,
+                                       y=y + dy)
+            expected = forward(frame, by % 24)
+            self.assertEqual(self.page.wait_for_frame_other_than(frame), expected,
+                             f'move to {x + dx}, {y + dy}')
+            self.assertEqual(self.page.settled_frame(), expected, 'one move stepped twice')
+            frame = expected
+
     def test_a_release_off_the_picture_makes_no_click(self):
         self.start_running_slowly()
         passes = self.page.send_pointer(
@@ -433,14 +456,14 @@ class LayoutTest(SessionTest):
 
     def corner_pace(self, corner):
         """The viewport pixel nearest `corner` of the canvas that lies on it, and the k the
-        picture pixel under it gives."""
-        left, top, width, height = self.page.script(
+        place under it gives: in picture pixels, cut down to a device pixel's part of one."""
+        left, top, width, height, ratio = self.page.script(
             'const box = document.getElementById("picture").getBoundingClientRect();'
-            'return [box.left, box.top, box.width, box.height]')
+            'return [box.left, box.top, box.width, box.height, devicePixelRatio]')
         x = math.ceil(left) if corner == 'top left' else math.ceil(left + width) - 1
         y = math.ceil(top) if corner == 'top left' else math.ceil(top + height) - 1
-        picture = (math.floor((x - left) * CANVAS_WIDTH / width),
-                   math.floor((y - top) * CANVAS_HEIGHT / height))
+        picture = (f32(math.floor((x - left) * CANVAS_WIDTH / width * ratio) / ratio),
+                   f32(math.floor((y - top) * CANVAS_HEIGHT / height * ratio) / ratio))
         return (x, y), pause_counts(*picture)
 
     def test_the_picture_fits_and_its_corners_give_the_fastest_and_slowest_pace(self):

@@ -81,6 +81,9 @@ class WineViewer : public WatchedWindow {
   void typeKey(KeySymbol keysym) { display_->typeKeysym(keysym); }
   // (x, y) in the window's client area, in logical pixels: the device pixel at their top-left.
   void movePointerTo(int x, int y) { display_->movePointerTo(window_, x * scale_, y * scale_); }
+  // (x, y) in the window's client area, in device pixels.
+  void movePointerToDevicePixel(int x, int y) { display_->movePointerTo(window_, x, y); }
+  int devicePixelsPerLogical() const { return scale_; }
 
   // The frames as the window shows them at `scale`.
   static const FrameMatcher& frames(int scale = 1);

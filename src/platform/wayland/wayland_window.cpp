@@ -232,14 +232,15 @@ struct WaylandWindow::State {
     }
   }
 
-  // Positions are fractions of a logical pixel, at every scale; the pixel is
-  // the one they lie in, so a
+  // Positions are in logical pixels with their fraction, at every scale, and
+  // go to the handlers so. A click's place is the pixel it lies in, so a
   // position just left of or above the window is -1, not 0. Every motion is a
   // move, never merged.
   void movePointer(wl_fixed_t x, wl_fixed_t y) {
     pointerX = static_cast<int>(std::floor(wl_fixed_to_double(x)));
     pointerY = static_cast<int>(std::floor(wl_fixed_to_double(y)));
-    owner.keep(PendingInput::pointerMove(pointerX, pointerY));
+    owner.keep(PendingInput::pointerMove(static_cast<float>(wl_fixed_to_double(x)),
+                                         static_cast<float>(wl_fixed_to_double(y))));
   }
 
   // Virtual input devices come and go (a keyboard per typing program), and

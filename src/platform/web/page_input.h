@@ -5,17 +5,18 @@
 
 namespace morvane::platform::web {
 
-// An input as the page writes it into the program's memory: one HEAP32 slot
-// a field, in the order below, the kind numbered as PendingInput::Kind.
+// An input as the page writes it into the program's memory: one HEAPF32 slot
+// a field, in the order below, the kind numbered as PendingInput::Kind. A
+// float holds every kind and character code exactly, and a position's fraction.
 // write_page.cmake reads the fields' order from here and the kinds from
 // pending_input.h into the page, so that the page cannot write another layout.
 struct PageInput {
-  std::int32_t kind;
-  std::int32_t characterCode;
-  std::int32_t x;
-  std::int32_t y;
+  float kind;
+  float characterCode;
+  float x;
+  float y;
 };
-static_assert(std::is_standard_layout_v<PageInput> && sizeof(PageInput) == 4 * sizeof(std::int32_t),
+static_assert(std::is_standard_layout_v<PageInput> && sizeof(PageInput) == 4 * sizeof(float),
               "every field of PageInput is one 32-bit slot");
 
 }  // namespace morvane::platform::web

@@ -37,7 +37,7 @@ EM_JS(int, page_pending_inputs, (), {
 });
 
 EM_JS(void, page_take_input, (PageInput* input), {
-  HEAP32.set(morvanePage.takeInput(), input >> 2);
+  HEAPF32.set(morvanePage.takeInput(), input >> 2);
 });
 
 // After the browser has had a turn: 1 once the picture named `name` has
@@ -118,7 +118,7 @@ void WebWindow::handOverPageInput() {
   for (int pending = page_pending_inputs(); pending > 0; --pending) {
     PageInput input{};
     page_take_input(&input);
-    pending_.add({static_cast<PendingInput::Kind>(input.kind),
+    pending_.add({static_cast<PendingInput::Kind>(static_cast<int>(input.kind)),
                   static_cast<std::uint16_t>(input.characterCode), input.x, input.y});
   }
   pending_.handOver(*handlers_);

@@ -221,7 +221,7 @@ class Win32Window final : public PacedWindow {
   DecodedPicture shownAtLargerScale_;
   const DecodedPicture* shownPixels_ = nullptr;
   bool leftPressedInside_ = false;
-  // In logical pixels.
+  // In device pixels, as the messages give it.
   std::optional<POINT> lastPointer_;
   // Set by the window procedures, acted on once they have returned.
   bool closeRequested_ = false;
@@ -420,8 +420,8 @@ bool Win32Window::keepInput(const MSG& message) {
   if (message.hwnd != pictureArea_) {
     return false;
   }
-  const POINT at{scale_.toLogical(GET_X_LPARAM(message.lParam)),
-                 scale_.toLogical(GET_Y_LPARAM(message.lParam))};
+  const POINT onDevice{GET_X_LPARAM(message.lParam), GET_Y_LPARAM(message.lParam)};
+  const POINT at{scale_.toLogical(onDevice.x), scale_.toLogical(onDevice.y)};
   switch (message.message) {
     case WM_CHAR:
       keep(PendingInput::keyPress(static_cast<std::uint16_t>(message.wParam)));
@@ -430,13 +430,13 @@ bool Win32Window::keepInput(const MSG& message) {
       // Windows may merge moves in its queue before they are taken; those taken
       // are all delivered, in order. It also reports a move when the pointer
       // stays where it was and a window appears or moves under it; only real
-      // moves are delivered, and a move within one logical pixel is none to
-      // the handlers.
-      if (lastPointer_ && lastPointer_->x == at.x && lastPointer_->y == at.y) {
+      // moves are delivered, a move of one device pixel among them.
+      if (lastPointer_ && lastPointer_->x == onDevice.x && lastPointer_->y == onDevice.y) {
         return true;
       }
-      lastPointer_ = at;
-      keep(PendingInput::pointerMove(at.x, at.y));
+      lastPointer_ = onDevice;
+      keep(PendingInput::pointerMove(scale_.toLogicalPosition(onDevice.x),
+                                     scale_.toLogicalPosition(onDevice.y)));
       return true;
     case WM_LBUTTONDOWN:
       // Held by the area from the press to the release, so that moves outside

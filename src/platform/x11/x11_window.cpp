@@ -264,8 +264,8 @@ struct X11Window::State {
         // server grabs the pointer for this window, which took the press, so
         // moves outside it arrive too, in its coordinates: negative above or
         // left of it.
-        owner.keep(PendingInput::pointerMove(scale.toLogical(event.xmotion.x),
-                                             scale.toLogical(event.xmotion.y)));
+        owner.keep(PendingInput::pointerMove(scale.toLogicalPosition(event.xmotion.x),
+                                             scale.toLogicalPosition(event.xmotion.y)));
         break;
       default:
         // A monitor's mode changed, or the monitors themselves.

@@ -67,12 +67,16 @@ function characterOf(event) {
 }
 
 // In picture pixels from the canvas's top-left corner, whatever size it is
-// shown at and whatever its backing store's.
+// shown at and whatever its backing store's, cut down to a device pixel's
+// part of a picture pixel: whole pixels at one device pixel a CSS pixel, half
+// pixels at two, where a move of one device pixel up is a move up.
 function picturePoint(event) {
   const box = canvas.getBoundingClientRect();
+  const along = (offset, pixels, size) =>
+    Math.floor(offset * pixels / size * devicePixelRatio) / devicePixelRatio;
   return [
-    Math.floor((event.clientX - box.left) * pictureArea.width / box.width),
-    Math.floor((event.clientY - box.top) * pictureArea.height / box.height),
+    along(event.clientX - box.left, pictureArea.width, box.width),
+    along(event.clientY - box.top, pictureArea.height, box.height),
   ];
 }
 

@@ -15,8 +15,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/click_tracker.h"
-#include "platform/jpeg_decoder.h"
+#include "platform/desktop/click_tracker.h"
+#include "platform/desktop/jpeg_decoder.h"
 #include "platform/wayland/key_repeat.h"
 #include "platform/wayland/libdecor_frame.h"
 #include "platform/wayland/outputs.h"

@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "platform/clock.h"
+#include "platform/desktop/paced_window.h"
 #include "platform/native_window.h"
-#include "platform/paced_window.h"
 #include "platform/wayland/display_connection.h"
 
 namespace morvane::platform::wayland {

@@ -18,8 +18,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/click_tracker.h"
-#include "platform/jpeg_decoder.h"
+#include "platform/desktop/click_tracker.h"
+#include "platform/desktop/jpeg_decoder.h"
 #include "platform/x11/display_connection.h"
 #include "platform/x11/display_scale.h"
 #include "platform/x11/key_character.h"

@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "platform/clock.h"
+#include "platform/desktop/paced_window.h"
 #include "platform/native_window.h"
-#include "platform/paced_window.h"
 
 namespace morvane::platform::x11 {
 

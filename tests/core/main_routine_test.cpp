@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/pause.h"
-#include "platform/scripted/scripted_window.h"
+#include "support/scripted_window.h"
 #include "ui/main_window.h"
 
 namespace morvane {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/scripted/scripted_window.h"
+#include "support/scripted_window.h"
 
 namespace morvane::input_space {
 

@@ -27,16 +27,14 @@ std::unique_ptr<Window> openNativeWindow(const WindowLayout& layout, const Clock
   using linux_desktop::WindowSystem;
   const auto requested = linux_desktop::requestedWindowSystem();
   if (requested == WindowSystem::wayland) {
-    return std::make_unique<wayland::WaylandWindow>(layout, clock,
-                                                    wayland::DisplayConnection::open());
+    return wayland::openWindow(layout, clock, wayland::DisplayConnection::open());
   }
   if (requested == WindowSystem::x11) {
-    return std::make_unique<x11::X11Window>(layout, clock);
+    return x11::openWindow(layout, clock);
   }
   auto compositor = wayland::DisplayConnection::tryOpen();
   if (compositor.connection) {
-    return std::make_unique<wayland::WaylandWindow>(layout, clock,
-                                                    std::move(compositor.connection));
+    return wayland::openWindow(layout, clock, std::move(compositor.connection));
   }
   if (!displaySet() && compositor.failure) {
     throw PlatformError(*compositor.failure + ", and DISPLAY is not set");
@@ -44,7 +42,7 @@ std::unique_ptr<Window> openNativeWindow(const WindowLayout& layout, const Clock
   if (!displaySet()) {
     throw PlatformError("no window system: neither WAYLAND_DISPLAY nor DISPLAY is set");
   }
-  return std::make_unique<x11::X11Window>(layout, clock);
+  return x11::openWindow(layout, clock);
 }
 
 void reportFailure(std::string_view message) {

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstddef>
 
-#include "platform/jpeg_decoder.h"
+#include "platform/desktop/jpeg_decoder.h"
 
 struct wl_buffer;
 struct wl_shm;

@@ -15,8 +15,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/click_tracker.h"
-#include "platform/jpeg_decoder.h"
+#include "platform/desktop/click_tracker.h"
+#include "platform/desktop/jpeg_decoder.h"
+#include "platform/desktop/paced_window.h"
 #include "platform/wayland/key_repeat.h"
 #include "platform/wayland/libdecor_frame.h"
 #include "platform/wayland/outputs.h"
@@ -46,12 +47,11 @@ struct Globals {
   Outputs outputs;
 };
 
-}  // namespace
-
-struct WaylandWindow::State {
-  State(WaylandWindow& self, const WindowLayout& layout,
-        std::unique_ptr<DisplayConnection> displayConnection)
-      : owner(self),
+class WaylandWindow final : public PacedWindow {
+ public:
+  WaylandWindow(const WindowLayout& layout, const Clock& clock,
+                std::unique_ptr<DisplayConnection> displayConnection)
+      : PacedWindow(clock),
         connection(std::move(displayConnection)),
         display(connection->get()),
         clientWidth(layout.clientWidth),
@@ -79,7 +79,7 @@ struct WaylandWindow::State {
     connection->flush();
   }
 
-  ~State() {
+  ~WaylandWindow() override {
     if (frameCallback != nullptr) {
       wl_callback_destroy(frameCallback);
     }
@@ -108,10 +108,10 @@ struct WaylandWindow::State {
     wl_display_flush(display);
   }
 
-  State(const State&) = delete;
-  State& operator=(const State&) = delete;
+  WaylandWindow(const WaylandWindow&) = delete;
+  WaylandWindow& operator=(const WaylandWindow&) = delete;
 
-  void present(const EncodedPicture& picture) {
+  void present(const EncodedPicture& picture) override {
     shown = &picture;
     // What the waits below take in cannot start another picture meanwhile.
     presenting = true;
@@ -121,12 +121,11 @@ struct WaylandWindow::State {
     } presentEnd{presenting};
     // A surface shows nothing before the compositor's first configure, and a
     // picture attached before it is a protocol error.
-    owner.serve(Clock::TimePoint::max(), [this] { return frame->configured(); });
+    serve(Clock::TimePoint::max(), [this] { return frame->configured(); });
     // A hidden surface gets no frame callbacks: the previous picture's is waited
     // for at most a display refresh.
     if (frameCallback != nullptr) {
-      owner.serve(owner.clock().now() + owner.pacer().refresh(),
-                  [this] { return frameCallback == nullptr; });
+      serve(clock().now() + pacer().refresh(), [this] { return frameCallback == nullptr; });
     }
     outputChanged = false;
     const PictureScale scale = outputScale();
@@ -139,7 +138,7 @@ struct WaylandWindow::State {
     }
     // The compositor reads a wl_shm buffer until it is shown no longer, so the
     // picture is decoded into the other of two.
-    owner.serve(Clock::TimePoint::max(), [this] { return buffers->anyFree(); });
+    serve(Clock::TimePoint::max(), [this] { return buffers->anyFree(); });
     const PictureBuffers::Slot slot = buffers->takeFree();
     decoder.decodeInto(picture, scale, slot.pixels);
     // An output's scale is a whole number: so is the picture's here.
@@ -159,7 +158,7 @@ struct WaylandWindow::State {
 
   // Reads what has arrived and serves the compositor; input is kept for the
   // next event pass. Returns after at most the events pending at the call.
-  void takeArrivedEvents() {
+  void takeArrivedEvents() override {
     // The listeners run inside libwayland's dispatch, which nothing may unwind
     // through: they only note the close button and failures, acted on here.
     connection->dispatchArrived();
@@ -172,7 +171,7 @@ struct WaylandWindow::State {
     if (frame->closeRequested()) {
       throw QuitRequested{};
     }
-    for (int due = keyRepeat.takeDue(owner.clock().now()); due > 0; --due) {
+    for (int due = keyRepeat.takeDue(clock().now()); due > 0; --due) {
       addKeyPress(keyRepeat.key());
     }
     if (outputChanged && !presenting) {
@@ -190,8 +189,7 @@ struct WaylandWindow::State {
   void followOutput() {
     outputChanged = false;
     if (settledIn) {
-      owner.pacer().setRefreshRate(
-          globals.outputs.refreshRateOf(output).value_or(kFallbackRefreshRate));
+      pacer().setRefreshRate(globals.outputs.refreshRateOf(output).value_or(kFallbackRefreshRate));
     }
     if (shown != nullptr && buffers->shownSize().width != outputScale().toDevice(clientWidth)) {
       present(*shown);
@@ -199,14 +197,14 @@ struct WaylandWindow::State {
   }
 
   // Waits until `deadline`, a key's repeat or the compositor's next event.
-  void waitForEvents(Clock::TimePoint deadline) {
+  void waitForEvents(Clock::TimePoint deadline) override {
     auto wakeAt = deadline;
     if (const auto repeat = keyRepeat.nextDue()) {
       wakeAt = std::min(wakeAt, *repeat);
     }
     // Repaints and answers made since the last wait must not wait in libwayland's buffer.
     const bool sent = connection->flush();
-    const auto left = std::max(wakeAt - owner.clock().now(), Clock::Duration::zero());
+    const auto left = std::max(wakeAt - clock().now(), Clock::Duration::zero());
     const long long timeoutNs =
         wakeAt == Clock::TimePoint::max()
             ? -1
@@ -214,12 +212,13 @@ struct WaylandWindow::State {
     connection->wait(timeoutNs, !sent);
   }
 
+  bool firstPainted() const override { return settledIn; }
+
   void settleIn() {
     settledIn = true;
-    owner.pacer().setRefreshRate(
-        globals.outputs.refreshRateOf(output).value_or(kFallbackRefreshRate));
+    pacer().setRefreshRate(globals.outputs.refreshRateOf(output).value_or(kFallbackRefreshRate));
     // The first picture stays up for a refresh from when it is seen.
-    owner.pacer().holdFrom(owner.clock().now());
+    pacer().holdFrom(clock().now());
   }
 
   // The compositor sends evdev key codes and a keymap: the character a key
@@ -228,7 +227,7 @@ struct WaylandWindow::State {
   // deliver nothing.
   void addKeyPress(std::uint32_t key) {
     if (const auto character = keys.characterOf(key)) {
-      owner.keep(PendingInput::keyPress(*character));
+      keep(PendingInput::keyPress(*character));
     }
   }
 
@@ -239,8 +238,8 @@ struct WaylandWindow::State {
   void movePointer(wl_fixed_t x, wl_fixed_t y) {
     pointerX = static_cast<int>(std::floor(wl_fixed_to_double(x)));
     pointerY = static_cast<int>(std::floor(wl_fixed_to_double(y)));
-    owner.keep(PendingInput::pointerMove(static_cast<float>(wl_fixed_to_double(x)),
-                                         static_cast<float>(wl_fixed_to_double(y))));
+    keep(PendingInput::pointerMove(static_cast<float>(wl_fixed_to_double(x)),
+                                   static_cast<float>(wl_fixed_to_double(y))));
   }
 
   // Virtual input devices come and go (a keyboard per typing program), and
@@ -289,8 +288,8 @@ struct WaylandWindow::State {
     keyRepeat.stop();
   }
 
-  // The state a listener's `data` points to.
-  static State& of(void* data) { return *static_cast<State*>(data); }
+  // The window a listener's `data` points to.
+  static WaylandWindow& of(void* data) { return *static_cast<WaylandWindow*>(data); }
 
   static const wl_registry_listener kRegistryListener;
   static const wl_surface_listener kSurfaceListener;
@@ -299,7 +298,6 @@ struct WaylandWindow::State {
   static const wl_pointer_listener kPointerListener;
   static const wl_keyboard_listener kKeyboardListener;
 
-  WaylandWindow& owner;
   std::unique_ptr<DisplayConnection> connection;
   wl_display* display;
   int clientWidth;
@@ -332,7 +330,7 @@ struct WaylandWindow::State {
   ClickTracker clicks{clientWidth, clientHeight};
 };
 
-const wl_registry_listener WaylandWindow::State::kRegistryListener = {
+const wl_registry_listener WaylandWindow::kRegistryListener = {
     [](void* data, wl_registry* registry, std::uint32_t name, const char* interface,
        std::uint32_t version) {
       Globals& globals = of(data).globals;
@@ -358,15 +356,15 @@ const wl_registry_listener WaylandWindow::State::kRegistryListener = {
     [](void* data, wl_registry*, std::uint32_t name) { of(data).globals.outputs.remove(name); },
 };
 
-const wl_surface_listener WaylandWindow::State::kSurfaceListener = [] {
+const wl_surface_listener WaylandWindow::kSurfaceListener = [] {
   wl_surface_listener calls{};
   calls.enter = [](void* data, wl_surface*, wl_output* output) {
-    State& s = of(data);
+    WaylandWindow& s = of(data);
     s.output = output;
     s.outputChanged = true;
   };
   calls.leave = [](void* data, wl_surface*, wl_output* output) {
-    State& s = of(data);
+    WaylandWindow& s = of(data);
     if (s.output == output) {
       s.output = nullptr;
       s.outputChanged = true;
@@ -375,9 +373,9 @@ const wl_surface_listener WaylandWindow::State::kSurfaceListener = [] {
   return calls;
 }();
 
-const wl_callback_listener WaylandWindow::State::kFrameListener = {
+const wl_callback_listener WaylandWindow::kFrameListener = {
     [](void* data, wl_callback* callback, std::uint32_t) {
-      State& s = of(data);
+      WaylandWindow& s = of(data);
       wl_callback_destroy(callback);
       s.frameCallback = nullptr;
       // The window is first seen when the first frame callback comes.
@@ -387,18 +385,18 @@ const wl_callback_listener WaylandWindow::State::kFrameListener = {
     },
 };
 
-const wl_seat_listener WaylandWindow::State::kSeatListener = {
+const wl_seat_listener WaylandWindow::kSeatListener = {
     [](void* data, wl_seat*, std::uint32_t capabilities) {
       of(data).takeSeatCapabilities(capabilities);
     },
     [](void*, wl_seat*, const char*) {},
 };
 
-const wl_pointer_listener WaylandWindow::State::kPointerListener = [] {
+const wl_pointer_listener WaylandWindow::kPointerListener = [] {
   wl_pointer_listener calls{};
   calls.enter = [](void* data, wl_pointer*, std::uint32_t, wl_surface* surface, wl_fixed_t x,
                    wl_fixed_t y) {
-    State& s = of(data);
+    WaylandWindow& s = of(data);
     // libdecor's title bar is made of surfaces of this program, and the
     // pointer's events on them reach this wl_pointer too: only those on the
     // picture's own surface are input.
@@ -414,14 +412,14 @@ const wl_pointer_listener WaylandWindow::State::kPointerListener = [] {
   // took the press, so moves outside it still arrive, in its coordinates:
   // negative above or left of it.
   calls.motion = [](void* data, wl_pointer*, std::uint32_t, wl_fixed_t x, wl_fixed_t y) {
-    State& s = of(data);
+    WaylandWindow& s = of(data);
     if (s.pointerOnPicture) {
       s.movePointer(x, y);
     }
   };
   calls.button = [](void* data, wl_pointer*, std::uint32_t, std::uint32_t timeMs,
                     std::uint32_t button, std::uint32_t state) {
-    State& s = of(data);
+    WaylandWindow& s = of(data);
     if (!s.pointerOnPicture || button != BTN_LEFT) {
       return;
     }
@@ -431,7 +429,7 @@ const wl_pointer_listener WaylandWindow::State::kPointerListener = [] {
                            ? s.clicks.press(timeMs, s.pointerX, s.pointerY)
                            : s.clicks.release(s.pointerX, s.pointerY);
     if (click) {
-      s.owner.keep(*click);
+      s.keep(*click);
     }
   };
   calls.axis = [](void*, wl_pointer*, std::uint32_t, std::uint32_t, wl_fixed_t) {};
@@ -442,11 +440,11 @@ const wl_pointer_listener WaylandWindow::State::kPointerListener = [] {
   return calls;
 }();
 
-const wl_keyboard_listener WaylandWindow::State::kKeyboardListener = [] {
+const wl_keyboard_listener WaylandWindow::kKeyboardListener = [] {
   wl_keyboard_listener calls{};
   calls.keymap = [](void* data, wl_keyboard*, std::uint32_t format, std::int32_t fd,
                     std::uint32_t size) {
-    State& s = of(data);
+    WaylandWindow& s = of(data);
     if (format != WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1) {
       close(fd);
       s.failure = "the compositor sends a keymap of a kind xkbcommon does not read";
@@ -460,7 +458,7 @@ const wl_keyboard_listener WaylandWindow::State::kKeyboardListener = [] {
   };
   calls.key = [](void* data, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t key,
                  std::uint32_t state) {
-    State& s = of(data);
+    WaylandWindow& s = of(data);
     if (state != WL_KEYBOARD_KEY_STATE_PRESSED) {
       s.keyRepeat.release(key);
       return;
@@ -470,7 +468,7 @@ const wl_keyboard_listener WaylandWindow::State::kKeyboardListener = [] {
     // delay and rate of repeat_info, while it is held and the window has the
     // keyboard, as an X server repeats it.
     if (s.keys.repeats(key)) {
-      s.keyRepeat.press(key, s.owner.clock().now());
+      s.keyRepeat.press(key, s.clock().now());
     }
   };
   calls.modifiers = [](void* data, wl_keyboard*, std::uint32_t, std::uint32_t depressed,
@@ -483,26 +481,11 @@ const wl_keyboard_listener WaylandWindow::State::kKeyboardListener = [] {
   return calls;
 }();
 
-WaylandWindow::WaylandWindow(const WindowLayout& layout, const Clock& clock,
-                             std::unique_ptr<DisplayConnection> connection)
-    : PacedWindow(clock), state_(std::make_unique<State>(*this, layout, std::move(connection))) {}
+}  // namespace
 
-WaylandWindow::~WaylandWindow() = default;
-
-void WaylandWindow::takeArrivedEvents() {
-  state_->takeArrivedEvents();
-}
-
-void WaylandWindow::waitForEvents(Clock::TimePoint deadline) {
-  state_->waitForEvents(deadline);
-}
-
-bool WaylandWindow::firstPainted() const {
-  return state_->settledIn;
-}
-
-void WaylandWindow::present(const EncodedPicture& picture) {
-  state_->present(picture);
+std::unique_ptr<Window> openWindow(const WindowLayout& layout, const Clock& clock,
+                                   std::unique_ptr<DisplayConnection> connection) {
+  return std::make_unique<WaylandWindow>(layout, clock, std::move(connection));
 }
 
 }  // namespace morvane::platform::wayland

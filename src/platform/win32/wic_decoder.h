@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/picture_scale.h"
+#include "platform/desktop/picture_scale.h"
 #include "platform/window.h"
 
 namespace morvane::platform {

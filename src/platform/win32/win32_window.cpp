@@ -19,10 +19,10 @@
 #include <utility>
 #include <vector>
 
-#include "platform/monitor_under_window.h"
+#include "platform/desktop/monitor_under_window.h"
+#include "platform/desktop/paced_window.h"
+#include "platform/desktop/picture_scale.h"
 #include "platform/native_window.h"
-#include "platform/paced_window.h"
-#include "platform/picture_scale.h"
 #include "platform/win32/pause_timer.h"
 #include "platform/win32/wic_decoder.h"
 #include "platform/win32/win32_text.h"

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/monitor_under_window.h"
+#include "platform/desktop/monitor_under_window.h"
 
 struct _XDisplay;
 

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "platform/jpeg_decoder.h"
+#include "platform/desktop/jpeg_decoder.h"
 
 struct _XDisplay;
 struct _XImage;

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "platform/pixel_order.h"
+#include "platform/desktop/pixel_order.h"
 
 namespace morvane::platform::x11 {
 

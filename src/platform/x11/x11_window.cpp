@@ -18,8 +18,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/click_tracker.h"
-#include "platform/jpeg_decoder.h"
+#include "platform/desktop/click_tracker.h"
+#include "platform/desktop/jpeg_decoder.h"
+#include "platform/desktop/paced_window.h"
 #include "platform/x11/display_connection.h"
 #include "platform/x11/display_scale.h"
 #include "platform/x11/key_character.h"
@@ -61,11 +62,10 @@ bool sharedMemoryUsable(const DisplayConnection& connection) {
   return connection.isLocal() && XShmQueryExtension(connection.get());
 }
 
-}  // namespace
-
-struct X11Window::State {
-  State(X11Window& self, const WindowLayout& layout)
-      : owner(self),
+class X11Window final : public PacedWindow {
+ public:
+  X11Window(const WindowLayout& layout, const Clock& clock)
+      : PacedWindow(clock),
         display(connection.get()),
         atoms(internAtoms(display)),
         scale(PictureScale::nearest(displayScaleOf(display))),
@@ -78,7 +78,7 @@ struct X11Window::State {
     XFlush(display);
   }
 
-  ~State() {
+  ~X11Window() override {
     image.reset();
     XFreeGC(display, gc);
     if (window != None) {
@@ -86,8 +86,8 @@ struct X11Window::State {
     }
   }
 
-  State(const State&) = delete;
-  State& operator=(const State&) = delete;
+  X11Window(const X11Window&) = delete;
+  X11Window& operator=(const X11Window&) = delete;
 
   void createWindow(const WindowLayout& layout) {
     const int screen = DefaultScreen(display);
@@ -163,7 +163,7 @@ struct X11Window::State {
                     static_cast<int>(icon.size()));
   }
 
-  void present(const EncodedPicture& picture) {
+  void present(const EncodedPicture& picture) override {
     const PictureSize size = decoder.sizeOf(picture, scale);
     if (!image || image->size() != size) {
       image.reset();
@@ -180,7 +180,7 @@ struct X11Window::State {
 
   // Reads what has arrived and serves the window system; input is kept for
   // the next event pass. Returns after at most the events pending at the call.
-  void takeArrivedEvents() {
+  void takeArrivedEvents() override {
     for (int pending = XPending(display); pending > 0; --pending) {
       XEvent event;
       XNextEvent(display, &event);
@@ -192,10 +192,10 @@ struct X11Window::State {
   }
 
   // Waits until `deadline` or the server's next event.
-  void waitForEvents(Clock::TimePoint deadline) {
+  void waitForEvents(Clock::TimePoint deadline) override {
     // Repaints and answers made since the last wait must not wait in Xlib's buffer.
     XFlush(display);
-    const auto left = std::max(deadline - owner.clock().now(), Clock::Duration::zero());
+    const auto left = std::max(deadline - clock().now(), Clock::Duration::zero());
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
     const timespec timeout{
         static_cast<time_t>(seconds.count()),
@@ -207,6 +207,8 @@ struct X11Window::State {
       throw PlatformError("cannot wait for the display: " + std::string(strerror(errno)));
     }
   }
+
+  bool firstPainted() const override { return settledIn; }
 
   void take(XEvent& event) {
     switch (event.type) {
@@ -264,8 +266,8 @@ struct X11Window::State {
         // server grabs the pointer for this window, which took the press, so
         // moves outside it arrive too, in its coordinates: negative above or
         // left of it.
-        owner.keep(PendingInput::pointerMove(scale.toLogicalPosition(event.xmotion.x),
-                                             scale.toLogicalPosition(event.xmotion.y)));
+        keep(PendingInput::pointerMove(scale.toLogicalPosition(event.xmotion.x),
+                                       scale.toLogicalPosition(event.xmotion.y)));
         break;
       default:
         // A monitor's mode changed, or the monitors themselves.
@@ -294,8 +296,8 @@ struct X11Window::State {
     ::Window child = None;
     XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
     const Monitor* monitor = monitorUnder(monitors, {x, y, clientWidth, clientHeight});
-    owner.pacer().setRefreshRate(monitor != nullptr && monitor->refreshRate ? *monitor->refreshRate
-                                                                            : kFallbackRefreshRate);
+    pacer().setRefreshRate(monitor != nullptr && monitor->refreshRate ? *monitor->refreshRate
+                                                                      : kFallbackRefreshRate);
   }
 
   // What waits until the window is first painted, so that the first picture
@@ -308,7 +310,7 @@ struct X11Window::State {
     refusesAny(display, [this] { XSetInputFocus(display, window, RevertToParent, CurrentTime); });
     followMonitor();
     // The first picture stays up for a refresh from when it is seen.
-    owner.pacer().holdFrom(owner.clock().now());
+    pacer().holdFrom(clock().now());
   }
 
   // The close button and the window manager's ping arrive as WM_PROTOCOLS
@@ -341,7 +343,7 @@ struct X11Window::State {
     const auto character =
         typedCharacter(std::string_view(typed, static_cast<std::size_t>(length)), keysym);
     if (character) {
-      owner.keep(PendingInput::keyPress(*character));
+      keep(PendingInput::keyPress(*character));
     }
   }
 
@@ -353,7 +355,7 @@ struct X11Window::State {
     }
     if (const auto click = clicks.press(static_cast<std::uint32_t>(button.time),
                                         scale.toLogical(button.x), scale.toLogical(button.y))) {
-      owner.keep(*click);
+      keep(*click);
     }
   }
 
@@ -362,11 +364,10 @@ struct X11Window::State {
       return;
     }
     if (const auto click = clicks.release(scale.toLogical(button.x), scale.toLogical(button.y))) {
-      owner.keep(*click);
+      keep(*click);
     }
   }
 
-  X11Window& owner;
   DisplayConnection connection;
   Display* display;
   Atoms atoms;
@@ -388,25 +389,10 @@ struct X11Window::State {
   ClickTracker clicks;
 };
 
-X11Window::X11Window(const WindowLayout& layout, const Clock& clock)
-    : PacedWindow(clock), state_(std::make_unique<State>(*this, layout)) {}
+}  // namespace
 
-X11Window::~X11Window() = default;
-
-void X11Window::takeArrivedEvents() {
-  state_->takeArrivedEvents();
-}
-
-void X11Window::waitForEvents(Clock::TimePoint deadline) {
-  state_->waitForEvents(deadline);
-}
-
-bool X11Window::firstPainted() const {
-  return state_->settledIn;
-}
-
-void X11Window::present(const EncodedPicture& picture) {
-  state_->present(picture);
+std::unique_ptr<Window> openWindow(const WindowLayout& layout, const Clock& clock) {
+  return std::make_unique<X11Window>(layout, clock);
 }
 
 }  // namespace morvane::platform::x11

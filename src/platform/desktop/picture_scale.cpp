@@ -1,4 +1,4 @@
-#include "platform/picture_scale.h"
+#include "platform/desktop/picture_scale.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "platform/click_tracker.h"
+#include "platform/desktop/click_tracker.h"
 
 namespace morvane::platform {
 

@@ -1,4 +1,4 @@
-#include "platform/monitor_under_window.h"
+#include "platform/desktop/monitor_under_window.h"
 
 #include <algorithm>
 #include <cstdint>

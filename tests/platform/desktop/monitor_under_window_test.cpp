@@ -1,6 +1,6 @@
 // The monitor a window is on, whose refresh rate sets the fastest pace, from the monitors'
 // places and the window's, as the X11 and Windows programs choose it.
-#include "platform/monitor_under_window.h"
+#include "platform/desktop/monitor_under_window.h"
 
 #include <gtest/gtest.h>
 

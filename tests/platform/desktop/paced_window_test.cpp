@@ -1,6 +1,6 @@
 // The show sequence and the event passes every desktop window shares, on a
 // window system whose events come at chosen moments of a fake clock.
-#include "platform/paced_window.h"
+#include "platform/desktop/paced_window.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/scripted/scripted_window.h"
+#include "support/scripted_window.h"
 
 namespace morvane::platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/jpeg_decoder.h"
+#include "platform/desktop/jpeg_decoder.h"
 
 #include <turbojpeg.h>
 

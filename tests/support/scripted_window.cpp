@@ -1,4 +1,4 @@
-#include "platform/scripted/scripted_window.h"
+#include "support/scripted_window.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 // Double-clicks from press times and places, as both Linux windows count them.
-#include "platform/double_click.h"
+#include "platform/desktop/double_click.h"
 
 #include <gtest/gtest.h>
 

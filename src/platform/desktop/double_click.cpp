@@ -1,4 +1,4 @@
-#include "platform/double_click.h"
+#include "platform/desktop/double_click.h"
 
 #include <cstdlib>
 

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "platform/picture_scale.h"
-#include "platform/pixel_order.h"
+#include "platform/desktop/picture_scale.h"
+#include "platform/desktop/pixel_order.h"
 #include "platform/window.h"
 
 namespace morvane::platform {

@@ -1,4 +1,4 @@
-#include "platform/paced_window.h"
+#include "platform/desktop/paced_window.h"
 
 namespace morvane::platform {
 

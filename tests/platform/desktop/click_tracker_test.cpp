@@ -1,6 +1,6 @@
 // Clicks and double-clicks from the left button's presses and releases, as
 // both Linux windows make them.
-#include "platform/click_tracker.h"
+#include "platform/desktop/click_tracker.h"
 
 #include <gtest/gtest.h>
 

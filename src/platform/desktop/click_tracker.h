@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/double_click.h"
+#include "platform/desktop/double_click.h"
 #include "platform/pending_input.h"
 
 namespace morvane::platform {

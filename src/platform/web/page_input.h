@@ -7,8 +7,8 @@ namespace morvane::platform::web {
 
 // An input as the page writes it into the program's memory: one HEAP32 slot
 // a field, in the order below, the kind numbered as PendingInput::Kind.
-// write_page.cmake reads the fields' order from here and the kinds from
-// pending_input.h into the page, so that the page cannot write another layout.
+// The build writes the fields' order and the kinds' numbers into the page
+// (src/shared_values/), so that the page cannot write another layout.
 struct PageInput {
   std::int32_t kind;
   std::int32_t characterCode;

@@ -32,8 +32,8 @@ build:
 	cmake --build build -j $(JOBS)
 
 # The fast loop while changing the code: only the tests labelled fast (the unit tests, the scripted
-# window's and the frame set's), with only what they need built; seconds, where make test takes
-# more than twenty minutes.
+# window's, the frame set's and the documents' words for the controls, which read the manual
+# page), with only what they need built; seconds, where make test takes more than twenty minutes.
 FAST_TESTS := morvane_unit_tests input_space_tests frame_set_tests manual_page
 check:
 	tools/install-deps.sh build test

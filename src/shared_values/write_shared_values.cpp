@@ -70,11 +70,11 @@ static_assert(
 
 std::string join(const std::vector<std::string>& parts, std::string_view between) {
   std::string joined;
-  for (const std::string& part : parts) {
-    if (!joined.empty()) {
+  for (std::size_t index = 0; index < parts.size(); ++index) {
+    if (index > 0) {
       joined += between;
     }
-    joined += part;
+    joined += parts[index];
   }
   return joined;
 }

@@ -32,9 +32,9 @@ build:
 	cmake --build build -j $(JOBS)
 
 # The fast loop while changing the code: only the tests labelled fast (the unit tests, the scripted
-# window's and the frame set's), with only what they need built; seconds, where make test takes
-# more than twenty minutes.
-FAST_TESTS := morvane_unit_tests input_space_tests frame_set_tests
+# window's, the frame set's and the documents' words for the controls, which read the manual
+# page), with only what they need built; seconds, where make test takes more than twenty minutes.
+FAST_TESTS := morvane_unit_tests input_space_tests frame_set_tests manual_page
 check:
 	tools/install-deps.sh build test
 	cmake -S . -B build $(CMAKE_TEST_FLAGS)

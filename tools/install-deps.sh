@@ -10,7 +10,9 @@ packages_for() {
       libwayland-dev wayland-protocols libxkbcommon-dev libdecor-0-dev ;;
     windows) echo cmake make g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix ;;
     windows-test) echo python3 python3-pefile wine64 wine32:i386 xvfb openbox qemu-system-x86 busybox-static e2fsprogs ;;
-    web) echo cmake make emscripten terser esbuild brotli chromium chromium-driver firefox-esr webkit2gtk-driver xvfb openbox python3 python3-selenium python3-websocket python3-pil ;;
+    # g++: the web and ARM builds write what their pages take from the program's headers with a
+    # program built for this machine (src/shared_values/).
+    web) echo cmake make g++ emscripten terser esbuild brotli chromium chromium-driver firefox-esr webkit2gtk-driver xvfb openbox python3 python3-selenium python3-websocket python3-pil ;;
     test) echo libgtest-dev xvfb libx11-dev libxtst-dev libxdamage-dev strace socat x11-utils libpng-dev weston xwayland \
       sway wtype jq libdecor-0-plugin-1-cairo ;;
     bench) echo libbenchmark-dev mpv feh xdotool xvfb libx11-dev libxtst-dev sway jq ;;
@@ -22,7 +24,7 @@ packages_for() {
     fuzz) echo clang libclang-rt-14-dev ;;
     # Debian's cross compilers, each architecture's libraries beside this machine's (multiarch),
     # and the emulator that runs the programs made with them.
-    arm) echo cmake make g++-aarch64-linux-gnu g++-arm-linux-gnueabihf qemu-user-static
+    arm) echo cmake make g++ g++-aarch64-linux-gnu g++-arm-linux-gnueabihf qemu-user-static
       for arch in arm64 armhf; do
         for pkg in pkgconf libstdc++6 libx11-dev libxext-dev libxrandr-dev libturbojpeg0-dev libpng-dev \
           libwayland-dev libxkbcommon-dev libdecor-0-dev libgtest-dev libdecor-0-plugin-1-cairo; do

@@ -12,7 +12,7 @@ enum class KeyPressResult { carryOn, quit };
 inline constexpr std::uint16_t kEscapeCode = 27;
 
 // The characters of each motion command. The first of each is the one the web
-// page's buttons type (write_page.cmake reads it from here).
+// page's buttons type.
 inline constexpr std::u16string_view kRunBackwardKeys = u"-";
 inline constexpr std::u16string_view kRunForwardKeys = u"+,";
 inline constexpr std::u16string_view kStopOrStepBackKeys = u"/";

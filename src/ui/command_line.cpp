@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "ui/controls_help.h"
+#include "ui/key_names.h"
 
 namespace morvane::ui {
 namespace {
@@ -25,28 +26,6 @@ Options:
 
 // Where what a control does starts on its line.
 constexpr std::size_t kDoesColumn = 20;
-
-std::string keyName(char16_t character) {
-  if (character == u' ') {
-    return "Space";
-  }
-  if (character == input::kEscapeCode) {
-    return "Esc";
-  }
-  return std::string(1, static_cast<char>(character));
-}
-
-// "a", "a or b", "a, b or c".
-std::string keyNamesInWords(std::u16string_view characters) {
-  std::string words;
-  for (std::size_t index = 0; index < characters.size(); ++index) {
-    if (index > 0) {
-      words += index + 1 == characters.size() ? " or " : ", ";
-    }
-    words += keyName(characters[index]);
-  }
-  return words;
-}
 
 void addControlLine(std::string& text, std::string_view control, std::string_view does) {
   text += "  ";

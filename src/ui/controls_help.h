@@ -1,6 +1,5 @@
 #pragma once
 
-#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -8,13 +7,12 @@
 
 namespace morvane::ui {
 
-// What the keys and the pointer do, in the words that --help and the web page
-// give them, and the manual page's KEYS section. The build reads this file into
-// the last two (controls_help.cmake), so that they cannot tell different
-// stories. The manual's POINTER section and the README say more, in prose of
-// their own; tests/docs/controls_words_test.cmake holds the README's key table
-// and the manual's to these words. Each entry is one line of --help, short
-// enough to fit beside its name.
+// What the keys and the pointer do, in the words that --help, the web page and
+// the manual page give them: the build writes these entries into the last two
+// (src/shared_values/), so that they cannot tell different stories. The manual
+// and the README say more, in prose of their own;
+// tests/docs/controls_words_test.cmake holds the README's key table to these
+// words. Each entry is one line of --help, short enough to fit beside its name.
 
 struct KeyHelp {
   // The characters of the keys that give the command, the main one first.
@@ -41,15 +39,5 @@ inline constexpr std::array kPointerHelp{
     PointerHelp{"a second click", "resumes the run"},
     PointerHelp{"a double-click", "quits"},
 };
-
-// CMake's lists, which the build reads the entries into, split at a semicolon.
-constexpr bool freeOfSemicolons(std::string_view text) {
-  return text.find(';') == std::string_view::npos;
-}
-static_assert(std::all_of(kKeyHelp.begin(), kKeyHelp.end(),
-                          [](const KeyHelp& help) { return freeOfSemicolons(help.does); }));
-static_assert(std::all_of(kPointerHelp.begin(), kPointerHelp.end(), [](const PointerHelp& help) {
-  return freeOfSemicolons(help.what) && freeOfSemicolons(help.does);
-}));
 
 }  // namespace morvane::ui

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdint>
 #include <type_traits>
 
 namespace morvane::platform::web {
@@ -8,8 +7,8 @@ namespace morvane::platform::web {
 // An input as the page writes it into the program's memory: one HEAPF32 slot
 // a field, in the order below, the kind numbered as PendingInput::Kind. A
 // float holds every kind and character code exactly, and a position's fraction.
-// write_page.cmake reads the fields' order from here and the kinds from
-// pending_input.h into the page, so that the page cannot write another layout.
+// The build writes the fields' order and the kinds' numbers into the page
+// (src/shared_values/), so that the page cannot write another layout.
 struct PageInput {
   float kind;
   float characterCode;

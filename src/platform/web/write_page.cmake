@@ -2,87 +2,28 @@
 # hex digits of its content's SHA-256, and index.html, the manifest and the
 # service worker naming them. Files of an earlier build are removed.
 # Usage: cmake -D PAGE_DIR=... -D SOURCE_DIR=... -D PROGRAM_SOURCE_DIR=.../src
+#              -D SHARED_VALUES=.../shared_values.cmake
 #              -D PROGRAM=morvane.js -D WASM=morvane.wasm
 #              -D "PICTURES=frame00.jpg;..." -D "SHARP_PICTURES=2x/frame00.jpg;..."
 #              -D "ICONS=morvane-16.png;..."
 #              -D "SCREENSHOTS=wide.png;narrow.png" -D VERSION=1.00 -D TERSER=/usr/bin/terser
 #              -D ESBUILD=/usr/bin/esbuild -D GZIP=/usr/bin/gzip -D BROTLI=/usr/bin/brotli -P write_page.cmake
-foreach(input PAGE_DIR SOURCE_DIR PROGRAM_SOURCE_DIR PROGRAM WASM PICTURES SHARP_PICTURES ICONS
+foreach(input PAGE_DIR SOURCE_DIR PROGRAM_SOURCE_DIR SHARED_VALUES PROGRAM WASM PICTURES SHARP_PICTURES ICONS
     SCREENSHOTS VERSION TERSER ESBUILD GZIP BROTLI)
   if(NOT DEFINED ${input})
     message(FATAL_ERROR "write_page: ${input} is not given")
   endif()
 endforeach()
 
-# What the page shares with the program, read from the program's source so
-# that the two cannot differ: a header that no longer says it stops the build.
-function(read_program variable header pattern)
-  file(READ ${PROGRAM_SOURCE_DIR}/${header} text)
-  if(NOT text MATCHES "${pattern}")
-    message(FATAL_ERROR "write_page: ${header} no longer matches ${pattern}")
-  endif()
-  set(${variable} "${CMAKE_MATCH_1}" PARENT_SCOPE)
-endfunction()
-
-# The code of the first character of a command's keys in input/keyboard.h.
-function(read_command_code variable keys)
-  read_program(character input/keyboard.h "${keys} = u\"(.)")
-  string(HEX "${character}" hex)
-  math(EXPR code "0x${hex}")
-  set(${variable} ${code} PARENT_SCOPE)
-endfunction()
-
-read_program(PICTURE_WIDTH ui/main_window.h "kClientWidth = ([0-9]+);")
-read_program(PICTURE_HEIGHT ui/main_window.h "kClientHeight = ([0-9]+);")
-read_program(FALLBACK_REFRESH_RATE platform/presentation_pacer.h
-  "kFallbackRefreshRate = ([0-9]+);")
-read_program(QUIT_CODE input/keyboard.h "kEscapeCode = ([0-9]+);")
-read_command_code(RUN_BACKWARD_CODE kRunBackwardKeys)
-read_command_code(RUN_FORWARD_CODE kRunForwardKeys)
-read_command_code(STOP_OR_STEP_BACK_CODE kStopOrStepBackKeys)
-read_command_code(STOP_OR_STEP_FORWARD_CODE kStopOrStepForwardKeys)
-# The kinds of input in their order, which numbers them, and the fields of an input as the page
-# writes it into the program's memory, in their order.
-read_program(kinds platform/pending_input.h "enum class Kind : std::uint8_t {([^}]*)}")
-string(REGEX MATCHALL "[a-zA-Z]+" INPUT_KINDS "${kinds}")
-list(JOIN INPUT_KINDS " " INPUT_KINDS)
-read_program(fields platform/web/page_input.h "struct PageInput {([^}]*)}")
-string(REGEX MATCHALL "[a-zA-Z]+;" INPUT_FIELDS "${fields}")
-string(REGEX REPLACE ";+" " " INPUT_FIELDS "${INPUT_FIELDS}")
-string(STRIP "${INPUT_FIELDS}" INPUT_FIELDS)
-
-# What the keys and the pointer do, in the words of the program's --help: below the picture
-# with each key marked, and as the picture's label for those who hear the page.
-include(${PROGRAM_SOURCE_DIR}/ui/controls_help.cmake)
-read_controls_help(${PROGRAM_SOURCE_DIR})
-set(shown_keys "")
-set(heard_keys "")
-function(escape_for_html variable)
-  set(text "${${variable}}")
-  string(REPLACE "&" "&amp;" text "${text}")
-  string(REPLACE "<" "&lt;" text "${text}")
-  string(REPLACE ">" "&gt;" text "${text}")
-  string(REPLACE "\"" "&quot;" text "${text}")
-  set(${variable} "${text}" PARENT_SCOPE)
-endfunction()
-foreach(help KEY_HELP_KEYS KEY_HELP_DOES POINTER_HELP_WHAT POINTER_HELP_DOES)
-  escape_for_html(${help})
-endforeach()
-foreach(keys does IN ZIP_LISTS KEY_HELP_KEYS KEY_HELP_DOES)
-  key_names_in_words("${keys}" "<kbd>" "</kbd>" shown)
-  key_names_in_words("${keys}" "" "" heard)
-  list(APPEND shown_keys "${shown} ${does}")
-  list(APPEND heard_keys "${heard} ${does}")
-endforeach()
-set(pointer "")
-foreach(what does IN ZIP_LISTS POINTER_HELP_WHAT POINTER_HELP_DOES)
-  list(APPEND pointer "${what} ${does}")
-endforeach()
-list(JOIN shown_keys " · " CONTROLS_KEYS)
-list(JOIN pointer "; " CONTROLS_POINTER)
-list(JOIN heard_keys "; " heard_keys)
+# What the page shares with the program, written from the program's headers by a program built
+# from them (src/shared_values/): the picture's size, the refresh rate assumed until measured, the
+# characters the buttons type, the kinds of input and their numbers, the order of an input's
+# fields in the program's memory, and what the keys and the pointer do in the words of the
+# program's --help: below the picture with each key marked (CONTROLS_KEYS, CONTROLS_POINTER), and
+# as the picture's label for those who hear the page.
+include(${SHARED_VALUES})
 string(CONCAT PICTURE_LABEL "Morvane: an animation of a single-cylinder engine turning. Keys: "
-  "${heard_keys}. The pointer over the picture: ${CONTROLS_POINTER}.")
+  "${CONTROLS_KEYS_HEARD}. The pointer over the picture: ${CONTROLS_POINTER}.")
 
 set(stage ${PAGE_DIR}.new)
 file(REMOVE_RECURSE ${stage})

@@ -19,6 +19,9 @@ set(may_include_platform/win32 platform platform/desktop platform/win32)
 set(may_include_platform/web platform platform/web)
 # The Linux program opens one of its two windows.
 set(may_include_platform/linux platform platform/linux platform/x11 platform/wayland)
+# The build's own program, which writes what the page and the manual take from the program's
+# headers, the page's input among them.
+set(may_include_shared_values shared_values core input ui platform platform/web)
 
 file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR}/src ${SOURCE_DIR}/src/*.h ${SOURCE_DIR}/src/*.cpp
   ${SOURCE_DIR}/src/*.h.in)

@@ -210,16 +210,18 @@ def wait_for(session, script, timeout_s, what):
 
 
 def measure_first_picture(subjects):
-    """Per link and page, the start of the first display frame that holds the picture: the
-    floor's <img> loaded, or the program's canvas drawn with frame 0 (the display frame it was
+    """Per link and page, the start of the first display frame that holds the picture: an
+    <img> of it loaded, or the program's canvas drawn with frame 0 (the display frame it was
     drawn in, the log of drawings says); and for the floor page, the browser's own first
     contentful paint, which is its picture's on screen. Rounds alternate which page goes first;
     the first round of each link warms up and is not kept."""
     session = ChromiumSession(DRAWINGS_SCRIPT + IMAGE_WATCH)
     frame_0 = next(digest for digest, frame in frame_digests().items()
                    if frame == 0 and not digest.startswith("sharp "))
-    first_picture = ("return window.__imageShown ?? testWatch.drawings.find("
-                     f"(d) => d.digest === '{frame_0}')?.frame ?? null")
+    # Whichever comes first: the program's page shows frame 0 in an <img> too while it starts.
+    first_picture = ("const times = [window.__imageShown, testWatch.drawings.find("
+                     f"(d) => d.digest === '{frame_0}')?.frame].filter((t) => t != null);"
+                     "return times.length ? Math.min(...times) : null")
     framed = {link: {name: [] for name in subjects} for link in FIRST_PICTURE_LINKS}
     floor_painted = {link: [] for link in FIRST_PICTURE_LINKS}
     try:

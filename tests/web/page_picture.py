@@ -31,7 +31,8 @@ def _pause_rule():
     program = os.path.join(folder.name, 'pause_rule')
     sources = [str(ROOT / source) for source in PAUSE_RULE_SOURCES]
     subprocess.run([*shlex.split(os.environ.get('CXX', 'c++')), '-std=c++20', '-O2', '-Wall',
-                    '-Wextra', f'-I{ROOT / "src"}', *sources, '-o', program], check=True)
+                    '-Wextra', '-Werror', f'-I{ROOT / "src"}', *sources, '-o', program],
+                   check=True)
     process = subprocess.Popen([program], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                text=True, bufsize=1)
 

@@ -10,7 +10,6 @@ bench/RESULTS.md; bench/README.md tells how to read it. Reports, never fails on 
 Usage: bench_web.py BUILD_WEB_DIR FRAMES_DIR SECTION_FILE
 """
 
-import json
 import os
 import pathlib
 import statistics
@@ -22,10 +21,11 @@ HERE = pathlib.Path(__file__).resolve().parent
 # The web tests' page server, Chromium and picture.
 sys.path.insert(0, str(HERE.parents[1] / "tests" / "web"))
 from chromium_browser import ChromiumBrowser  # noqa: E402
-from page_picture import (CANVAS_HEIGHT, CANVAS_WIDTH, WATCH_ROWS, pause_counts,  # noqa: E402
-                          pause_ms, pointer_for)
+from page_picture import (CANVAS_HEIGHT, CANVAS_WIDTH, pause_counts, pause_ms,  # noqa: E402
+                          pointer_for)
 from page_server import PageServer  # noqa: E402
-from page_session import OBSERVER_SCRIPT  # noqa: E402
+from page_session import (DRAWINGS_SCRIPT, OBSERVER_SCRIPT, REFRESH_SCRIPT,  # noqa: E402
+                          digested_drawings, frame_digests, frame_steps)
 
 import engine_pace  # noqa: E402
 
@@ -48,8 +48,6 @@ CPU_ROUNDS, CPU_WARM_UP_S, CPU_SECONDS = 3, 3, 10
 CPU_SETTLE_S = 1
 # The program is watched this long once shown again after being hidden.
 SHOWN_AGAIN_WATCH_MS = 1000
-# Display frames whose intervals give the display's refresh.
-REFRESH_SAMPLES = 30
 PACE_ROUNDS = 3
 # Device pixels a CSS pixel the page is measured at: a plain screen's and a dense one's, whose
 # figures the targets hold to the plain one's.
@@ -184,63 +182,46 @@ def summary(values):
     return statistics.median(values), min(values), max(values)
 
 
-def references(session, floor_url):
-    """The rows of each frame that picture_watch.js reads, copied the way it copies them."""
-    session.open(floor_url)
-    rows = session.driver.execute_async_script(
-        """
-        const [rows, done] = arguments;
-        (async () => {
-          const canvas = document.createElement('canvas');
-          canvas.width = 1018;
-          canvas.height = 736;
-          const picture = canvas.getContext('2d', {alpha: false});
-          const scratch = new OffscreenCanvas(1018, rows.length).getContext('2d');
-          scratch.imageSmoothingEnabled = false;
-          const out = [];
-          for (let i = 0; i < 24; i++) {
-            const name = 'frame' + String(i).padStart(2, '0') + '.jpg';
-            picture.drawImage(await createImageBitmap(await (await fetch(name)).blob()), 0, 0);
-            rows.forEach((y, row) => scratch.drawImage(canvas, 0, y, 1018, 1, 0, row, 1018, 1));
-            const rgba = scratch.getImageData(0, 0, 1018, rows.length).data;
-            let rgb = '';
-            for (let p = 0; p < rgba.length; p += 4) {
-              rgb += String.fromCharCode(rgba[p], rgba[p + 1], rgba[p + 2]);
-            }
-            out.push(btoa(rgb));
-          }
-          done(out);
-        })().catch((error) => done(String(error)));
-        """,
-        list(WATCH_ROWS),
-    )
-    if not isinstance(rows, list):
-        raise RuntimeError(f"cannot read the frames: {rows}")
-    return rows
-
-
-def watch_script(mode, frame_references):
-    setup = {"mode": mode, "rows": list(WATCH_ROWS), "references": frame_references}
-    return (OBSERVER_SCRIPT + f"window.__pictureWatchSetup = {json.dumps(setup)};\n"
-            + (HERE / "picture_watch.js").read_text())
+# Put into every page the first picture is timed on, after the log of the page's drawings: the
+# start of the first display frame in which the floor's <img> has loaded (complete, with a size),
+# looked at once a display frame.
+IMAGE_WATCH = """
+(() => {
+  const look = (time) => {
+    const image = document.querySelector('img');
+    if (image && image.complete && image.naturalWidth > 0) window.__imageShown = time;
+    else requestAnimationFrame(look);
+  };
+  requestAnimationFrame(look);
+})();
+"""
 
 
 def wait_for(session, script, timeout_s, what):
+    """Polls `script`, run in the page, or a function, until it gives something other than
+    null or false, and returns that."""
     deadline = time.monotonic() + timeout_s
     while time.monotonic() < deadline:
-        value = session.script(script)
+        value = script() if callable(script) else session.script(script)
         if value is not None and value is not False:
             return value
         time.sleep(0.05)
     raise RuntimeError(f"timed out waiting for {what}")
 
 
-def measure_first_picture(frame_references, subjects):
-    """Per link and page, the start of the first display frame that holds the picture; and for
-    the floor page, the browser's own first contentful paint, which is its picture's on screen.
-    Rounds alternate which page goes first; the first round of each link warms up and is not
-    kept."""
-    session = ChromiumSession(watch_script("first", frame_references[:1]))
+def measure_first_picture(subjects):
+    """Per link and page, the start of the first display frame that holds the picture: an
+    <img> of it loaded, or the program's canvas drawn with frame 0 (the display frame it was
+    drawn in, the log of drawings says); and for the floor page, the browser's own first
+    contentful paint, which is its picture's on screen. Rounds alternate which page goes first;
+    the first round of each link warms up and is not kept."""
+    session = ChromiumSession(DRAWINGS_SCRIPT + IMAGE_WATCH)
+    frame_0 = next(digest for digest, frame in frame_digests().items()
+                   if frame == 0 and not digest.startswith("sharp "))
+    # Whichever comes first: the program's page shows frame 0 in an <img> too while it starts.
+    first_picture = ("const times = [window.__imageShown, testWatch.drawings.find("
+                     f"(d) => d.digest === '{frame_0}')?.frame].filter((t) => t != null);"
+                     "return times.length ? Math.min(...times) : null")
     framed = {link: {name: [] for name in subjects} for link in FIRST_PICTURE_LINKS}
     floor_painted = {link: [] for link in FIRST_PICTURE_LINKS}
     try:
@@ -251,7 +232,7 @@ def measure_first_picture(frame_references, subjects):
                 order = names if round_index % 2 == 0 else names[::-1]
                 for name in order:
                     session.open(subjects[name])
-                    frame = wait_for(session, "return window.__pictureWatch.first", 60,
+                    frame = wait_for(session, first_picture, 60,
                                      f"the first picture of the {name} page")
                     if round_index > 0:
                         framed[link][name].append(frame)
@@ -312,28 +293,6 @@ def measure_first_key(program_url):
     finally:
         session.close()
     return answered
-
-
-def display_refresh_ms(session):
-    """The display's refresh as the open page sees it: the median interval between
-    REFRESH_SAMPLES display frames (requestAnimationFrame)."""
-    return session.driver.execute_async_script(
-        """
-        const [samples, done] = arguments;
-        const times = [];
-        const look = (time) => {
-          times.push(time);
-          if (times.length <= samples) {
-            requestAnimationFrame(look);
-            return;
-          }
-          const intervals = times.slice(1).map((t, i) => t - times[i]).sort((a, b) => a - b);
-          done(intervals[intervals.length >> 1]);
-        };
-        requestAnimationFrame(look);
-        """,
-        REFRESH_SAMPLES,
-    )
 
 
 def viewport_point(session):
@@ -465,21 +424,6 @@ def measure_cpu(subjects):
     return percent, resumptions
 
 
-# Put into the program's page before its own scripts: when the program first draws on its
-# canvas (ms from navigation start).
-FIRST_DRAWING_WATCH = """
-(() => {
-  const drawImage = CanvasRenderingContext2D.prototype.drawImage;
-  CanvasRenderingContext2D.prototype.drawImage = function (...args) {
-    drawImage.apply(this, args);
-    if (this.canvas.id === 'picture' && window.__firstDrawing === undefined) {
-      window.__firstDrawing = performance.now();
-    }
-  };
-})();
-"""
-
-
 def measure_display_scales(program_url):
     """Per display scale of DISPLAY_SCALES (device pixels a CSS pixel, as a dense screen has
     them), over SCALE_ROUNDS visits each in a browser of its own: the program's first drawing
@@ -493,11 +437,11 @@ def measure_display_scales(program_url):
         order = DISPLAY_SCALES if round_index % 2 == 0 else DISPLAY_SCALES[::-1]
         kept = round_index > 0
         for scale in order:
-            session = ChromiumSession(OBSERVER_SCRIPT + FIRST_DRAWING_WATCH)
+            session = ChromiumSession(DRAWINGS_SCRIPT)
             try:
                 session.set_viewport(*WINDOW_SIZE, scale, False)
                 session.open(program_url)
-                drawn = wait_for(session, "return window.__firstDrawing ?? null", 60,
+                drawn = wait_for(session, "return testWatch.drawings[0]?.time ?? null", 60,
                                  "the first drawing")
                 if not kept:
                     continue
@@ -513,40 +457,43 @@ def measure_display_scales(program_url):
     return first, percent, memory
 
 
+def frame_changes(session):
+    """Each drawing so far of a frame other than the one before (page_session.Drawing)."""
+    def digested():
+        count = session.script("return testWatch.drawings.length")
+        return digested_drawings(session.script, count)
+    return frame_steps(wait_for(session, digested, 15, "the digests of the drawings"))
+
+
 def period_from(changes, since):
-    """Mean pass period (ms) over the frame changes logged from page time `since` on: the time
+    """Mean pass period (ms) over the frame changes drawn from page time `since` on: the time
     from the first change to the last over the page's own count of passes between them."""
-    changes = [change for change in changes if change[0] >= since]
-    if len(changes) < 2 or changes[-1][2] == changes[0][2]:
+    changes = [change for change in changes if change.time >= since and change.frame is not None]
+    if len(changes) < 2 or changes[-1].passes == changes[0].passes:
         raise RuntimeError("no pass seen")
-    return (changes[-1][0] - changes[0][0]) / (changes[-1][2] - changes[0][2])
+    return (changes[-1].time - changes[0].time) / (changes[-1].passes - changes[0].passes)
 
 
 def changes_after(session, since, count, timeout_s):
     """Waits for `count` frame changes after page time `since`; returns the last one's time."""
-    return wait_for(
-        session,
-        f"const c = window.__pictureWatch.changes.filter(e => e[0] > {since});"
-        f"return c.length >= {count} ? c[{count} - 1][0] : null;",
-        timeout_s,
-        f"{count} frame changes",
-    )
+    def counted():
+        changes = [change for change in frame_changes(session) if change.time > since]
+        return changes[count - 1].time if len(changes) >= count else None
+    return wait_for(session, counted, timeout_s, f"{count} frame changes")
 
 
 def measure_pace_round(session, program_url, periods, refreshes):
     session.open(program_url)
-    refreshes.append(display_refresh_ms(session))
+    refreshes.append(session.script(REFRESH_SCRIPT))
     # The start-up pace: frame 1 comes at once, then one frame per pause. Four pauses from
     # frame 2 on, as frame 1 comes late on a slow start and makes its pause look short.
-    changes = wait_for(
-        session,
-        "const c = window.__pictureWatch.changes; return c.length && c[c.length - 1][1] >= 6"
-        " ? c : null;",
-        60,
-        "six start-up passes",
-    )
-    from_frame_2 = [change for change in changes if 2 <= change[1] <= 6]
-    periods[START_UP_K].append(period_from(from_frame_2, from_frame_2[0][0]))
+    def six_passes():
+        changes = frame_changes(session)
+        return changes if changes and (changes[-1].frame or 0) >= 6 else None
+    changes = wait_for(session, six_passes, 60, "six start-up passes")
+    from_frame_2 = [change for change in changes if change.frame is not None
+                    and 2 <= change.frame <= 6]
+    periods[START_UP_K].append(period_from(from_frame_2, from_frame_2[0].time))
 
     at = viewport_point(session)
 
@@ -563,15 +510,14 @@ def measure_pace_round(session, program_url, periods, refreshes):
         # the first pause at the new pace.
         since = changes_after(session, moved_at, 2, 15)
         time.sleep(watch_s)
-        changes = session.script("return window.__pictureWatch.changes")
-        periods[k].append(period_from(changes, since))
+        periods[k].append(period_from(frame_changes(session), since))
         if beyond:
             # Let go below the picture: no click, the mode stays.
             session.mouse("mouseReleased", *at(px, py))
 
 
-def measure_pace(frame_references, program_url):
-    session = ChromiumSession(watch_script("changes", frame_references))
+def measure_pace(program_url):
+    session = ChromiumSession(DRAWINGS_SCRIPT)
     periods = {k: [] for k in [*PACE_WATCH_S, START_UP_K]}
     refreshes = []
     try:
@@ -761,6 +707,8 @@ SECTION_HEADING = "## In the browser (make bench-web)"
 
 def main():
     build_web, frames, section_file = (pathlib.Path(arg) for arg in sys.argv[1:4])
+    # The frames the log of the page's drawings tells apart.
+    os.environ["MORVANE_FRAMES_DIR"] = str(frames)
     load_at_start = load_average()
     # The program's page as its own host serves it, each text file's compressed form sent to a
     # browser that takes it, and with every file as it is; the floor pages beside the frames.
@@ -776,15 +724,13 @@ def main():
                     "drawing floor": floor_server.url + "drawing.html",
                     "program": program_server.url}
     try:
-        log("frames as the watch sees them")
         session = ChromiumSession()
         try:
             browser_version = session.driver.capabilities["browserVersion"]
-            frame_references = references(session, floor_server.url)
         finally:
             session.close()
         log(f"first picture over {len(FIRST_PICTURE_LINKS)} links (about three minutes)")
-        framed, floor_painted = measure_first_picture(frame_references, subjects)
+        framed, floor_painted = measure_first_picture(subjects)
         log(f"first picture (ms): {framed}; floor's first contentful paint: {floor_painted}")
         log(f"first answered key over {len(FIRST_PICTURE_LINKS)} links (about a minute)")
         answered = measure_first_key(program_server.url)
@@ -794,7 +740,7 @@ def main():
         log(f"CPU (% of a core): {cpu}")
         log(f"shown again after hidden: {resumptions}")
         log(f"pass period, {PACE_ROUNDS} rounds (about nine minutes)")
-        periods, refreshes = measure_pace(frame_references, program_server.url)
+        periods, refreshes = measure_pace(program_server.url)
         log(f"pass period in {', '.join(engine_pace.ENGINES)}, {PACE_ROUNDS} rounds each, through"
             " the tests' session (about seven minutes)")
         engine_periods = engine_pace.measure(build_web, frames, PACE_ROUNDS)

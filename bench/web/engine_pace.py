@@ -1,83 +1,46 @@
 """The pass period in every engine the page's tests drive, Chromium, Firefox and WebKitGTK,
-through the tests' own session (tests/web/page_session.py): its browsers, its server and its
-pointer. The page is watched more lightly than the tests watch it. Their log asks for every
-display frame, and Firefox, asked for a display frame every refresh, runs the page's long timers
-up to 0.4 s late; the page alone asks for none while it rests between pictures."""
+through the tests' own session (tests/web/page_session.py): its browsers, its server, its
+pointer and its log of the page's drawings, without the rest of what the tests watch, which asks
+for every display frame."""
 
 import os
 import re
 
 from page_picture import pause_ms, pointer_for
-from page_session import OBSERVER_SCRIPT, PageSession
+from page_session import DRAWINGS_SCRIPT, REFRESH_SCRIPT, PageSession
 
 ENGINES = {"chromium": "Chromium", "firefox": "Firefox", "webkit": "WebKitGTK"}
 START_UP_K = 1_000_000
 # Paces the pointer sets over the picture, and how long each is watched: about 4 s of passes.
 POINTER_KS = (1000, 2000, 5000, 10000)
 WATCH_MS = 4000
-# Display frames whose mean interval gives the refresh, after a few that let the browser settle.
-REFRESH_SAMPLES = 120
-REFRESH_SETTLE = 5
-
-# After the tests' account of the page (window.morvane): the time of each picture drawn on the
-# page's canvas, with the count of passes then.
-DRAWINGS_LOG = """
-(() => {
-  const drawings = [];
-  globalThis.paceLog = drawings;
-  const drawImage = CanvasRenderingContext2D.prototype.drawImage;
-  CanvasRenderingContext2D.prototype.drawImage = function (...args) {
-    drawImage.apply(this, args);
-    if (this.canvas.id === 'picture') drawings.push([performance.now(), globalThis.morvane.passes]);
-  };
-})();
-"""
-
-# The mean interval between display frames, measured while the page draws one every refresh at
-# the fastest pace: Firefox gives them at uneven intervals around its refresh, and the first few
-# after the page has rested between pictures closer together.
-REFRESH_SCRIPT = """
-const [samples, settle] = [%d, %d];
-return new Promise((done) => {
-  const times = [];
-  const look = (time) => {
-    times.push(time);
-    if (times.length <= settle + samples) requestAnimationFrame(look);
-    else done((times[settle + samples] - times[settle]) / samples);
-  };
-  requestAnimationFrame(look);
-});
-"""
 
 
 def period(drawings):
-    """Mean pass period (ms) over `drawings` ([time, passes]): the time from the first to the
-    last over the passes counted between them."""
-    if len(drawings) < 2 or drawings[-1][1] == drawings[0][1]:
+    """Mean pass period (ms) over `drawings`: the time from the first to the last over the
+    passes counted between them."""
+    if len(drawings) < 2 or drawings[-1].passes == drawings[0].passes:
         raise RuntimeError("no pass seen")
-    return (drawings[-1][0] - drawings[0][0]) / (drawings[-1][1] - drawings[0][1])
-
-
-def drawings_since(page, count):
-    return page.script(f"return paceLog.slice({count})")
+    return (drawings[-1].time - drawings[0].time) / (drawings[-1].passes - drawings[0].passes)
 
 
 def measure_round(page, periods, refreshes):
     page.open()
     # The start-up pace: four pauses from frame 2, as frame 1 may show late on a busy start.
-    page.wait_for(lambda: len(drawings_since(page, 0)) >= 7, "six start-up passes", timeout=90)
-    periods[START_UP_K].append(period(drawings_since(page, 0)[2:7]))
+    page.wait_for(lambda: len(page.drawings()) >= 7, "six start-up passes", timeout=90)
+    periods[START_UP_K].append(period(page.drawings()[2:7]))
     refresh = None
     for k in POINTER_KS:
         page.move_pointer(*pointer_for(k))
         page.wait_for_passes(2)  # the pause running at the old pace
         if refresh is None:
-            refresh = page.script(REFRESH_SCRIPT % (REFRESH_SAMPLES, REFRESH_SETTLE))
+            # Measured while the page draws a picture every refresh.
+            refresh = page.script(REFRESH_SCRIPT)
             refreshes.append(refresh)
-        start = len(drawings_since(page, 0))
+        start = page.script("return testWatch.drawings.length")
         passes = max(8, round(WATCH_MS / max(pause_ms(k), refresh)))
-        page.wait_for(lambda: len(drawings_since(page, start)) > passes, f"{passes} passes")
-        periods[k].append(period(drawings_since(page, start)))
+        page.wait_for(lambda: len(page.drawings(start)) > passes, f"{passes} passes")
+        periods[k].append(period(page.drawings(start)))
 
 
 def measure(build_web, frames, rounds):
@@ -88,7 +51,7 @@ def measure(build_web, frames, rounds):
     for engine in ENGINES:
         os.environ["MORVANE_WEB_BROWSER"] = engine
         page = PageSession()
-        page.server.watch_script = (OBSERVER_SCRIPT + DRAWINGS_LOG).encode()
+        page.server.watch_script = DRAWINGS_SCRIPT.encode()
         try:
             periods = {k: [] for k in (START_UP_K, *POINTER_KS)}
             refreshes = []

@@ -12,19 +12,8 @@ source=$1
 version=$2
 # shellcheck source=SCRIPTDIR/checks.sh
 source "$(dirname "$0")/checks.sh"
-
-# A DOS header whose e_lfanew (offset 60) points at a PE signature at 128 with machine $1.
-pe_program() {
-  local machine=$1 out=$2
-  {
-    printf 'MZ'
-    head -c 58 /dev/zero
-    printf '\x80\x00\x00\x00'
-    head -c 64 /dev/zero
-    printf '%b' "PE\\x00\\x00$machine"
-    head -c 122 /dev/zero
-  } >"$out"
-}
+# shellcheck source=SCRIPTDIR/pe_program.sh
+source "$(dirname "$0")/pe_program.sh"
 pe_program '\x4c\x01' "$tmp/morvane.exe"
 pe_program '\x64\x86' "$tmp/morvane64.exe"
 

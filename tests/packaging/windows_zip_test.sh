@@ -8,19 +8,8 @@ script=$1
 source=$2
 # shellcheck source=SCRIPTDIR/checks.sh
 source "$(dirname "$0")/checks.sh"
-
-# A DOS header whose e_lfanew (offset 60) points at a PE signature at 128 with machine $1.
-pe_program() {
-  local machine=$1 out=$2
-  {
-    printf 'MZ'
-    head -c 58 /dev/zero
-    printf '\x80\x00\x00\x00'
-    head -c 64 /dev/zero
-    printf '%b' "PE\\x00\\x00$machine"
-    head -c 122 /dev/zero
-  } >"$out"
-}
+# shellcheck source=SCRIPTDIR/pe_program.sh
+source "$(dirname "$0")/pe_program.sh"
 
 # Any fixed time: the web zip's test checks what zip_folder does with it.
 export SOURCE_DATE_EPOCH=1700000000

@@ -1,8 +1,14 @@
 """The page's picture as the program defines it, for the web tests and the browser benchmark: the
-canvas's size, the pause the pointer at each of its pixels sets, computed as the program computes
-it, and the rows that tell its frames apart."""
+canvas's size, the pause the pointer at each of its pixels sets, asked of the program's own pace
+rule, and the rows that tell its frames apart."""
 
-import struct
+import atexit
+import functools
+import os
+import pathlib
+import shlex
+import subprocess
+import tempfile
 
 CANVAS_WIDTH = 1018
 CANVAS_HEIGHT = 736
@@ -11,25 +17,52 @@ CANVAS_HEIGHT = 736
 # a watch from slowing the page it watches.
 WATCH_ROWS = (180, 220, 260, 300, 340, 380)
 
-# The pointer's scale over the picture area (1018 x 768 pixels), and one count of a pause.
-AREA_WIDTH, AREA_HEIGHT = 1018, 768
-SCALE_WIDTH, SCALE_HEIGHT = 14.882802, 29.84375
-COUNT_MS = 0.005
+ROOT = pathlib.Path(__file__).resolve().parents[2]
+# pause_rule.cpp and the program's sources it asks: its input handler, pacing rule and picture
+# area, compiled for this machine.
+PAUSE_RULE_SOURCES = ('tests/web/pause_rule.cpp', 'src/core/pause.cpp', 'src/input/pointer.cpp',
+                      'src/ui/picture_area.cpp')
 
 
-def f32(value):
-    return struct.unpack('f', struct.pack('f', value))[0]
+@functools.cache
+def _pause_rule():
+    """The pace rule's program, compiled on first use and running until this process ends."""
+    folder = tempfile.TemporaryDirectory(prefix='morvane-pause-rule-')
+    program = os.path.join(folder.name, 'pause_rule')
+    sources = [str(ROOT / source) for source in PAUSE_RULE_SOURCES]
+    subprocess.run([*shlex.split(os.environ.get('CXX', 'c++')), '-std=c++20', '-O2', '-Wall',
+                    '-Wextra', '-Werror', f'-I{ROOT / "src"}', *sources, '-o', program],
+                   check=True)
+    process = subprocess.Popen([program], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                               text=True, bufsize=1)
+
+    def end():
+        process.stdin.close()
+        process.wait()
+        folder.cleanup()
+    atexit.register(end)
+    return process
 
 
+def _ask(question):
+    process = _pause_rule()
+    process.stdin.write(question + '\n')
+    answer = process.stdout.readline().split()
+    if not answer:
+        raise RuntimeError(f'the pace rule did not answer "{question}"')
+    return answer
+
+
+@functools.cache
 def pause_counts(px, py):
     """k for a pointer at picture pixel (px, py) in speed mode, as the program computes it."""
-    x = f32(px * f32(SCALE_WIDTH) / AREA_WIDTH)
-    y = f32(py * f32(SCALE_HEIGHT) / AREA_HEIGHT)
-    return f32(x * 30.0 * y)
+    return float(_ask(f'at {int(px)} {int(py)}')[0])
 
 
+@functools.cache
 def pause_ms(k):
-    return (int(k) + 1) * COUNT_MS if k >= 0 else 0.0
+    """The pause k gives, as the program's pacing rule sets it (ms)."""
+    return int(_ask(f'pause {k!r}')[0]) / 1000
 
 
 def pointer_for(k, rows=CANVAS_HEIGHT):

@@ -37,14 +37,8 @@ class PageServer:
         self.page_dir = page_dir
         self.watch_script = None if watch_script is None else watch_script.encode()
         self.prefix = prefix
-        self.rewrite = None
-        self.headers = {}
-        self.extra = {}
-        self.hold = None
-        self.refuse = False
-        self.compressed = False
-        self.asked = []
         self._released = threading.Event()
+        self.reset()
         server = self
 
         class Handler(http.server.BaseHTTPRequestHandler):

@@ -42,18 +42,12 @@ CAPTION = 'Morvane                Use: SpaceBar + - / * mouse , .      ESC to Qu
 #   meanwhile), and likewise each pointer move, press and release;
 # - each click with the count of clicks in a row the browser gives it, and each thing a
 #   Content-Security-Policy blocked with the rule that blocked it.
-WATCH_SCRIPT = r"""
+DRAWINGS_SCRIPT = r"""
 (() => {
   const rows = %s;
   const areaWidth = %d;
   const drawings = [];
   const sharpDecoded = [];
-  const frames = [];
-  const timers = [];
-  const keys = [];
-  const pointer = [];
-  const clicks = [];
-  const violations = [];
   const passes = () => globalThis.morvane.passes;
   const hex = (digest) =>
       Array.from(new Uint8Array(digest), (b) => b.toString(16).padStart(2, '0')).join('');
@@ -67,21 +61,6 @@ WATCH_SCRIPT = r"""
         frameTime = time;
         callback(time);
       });
-  const look = (time) => {
-    frames.push(time);
-    globalThis.requestAnimationFrame(look);
-  };
-  globalThis.requestAnimationFrame(look);
-
-  const setTimeout = globalThis.setTimeout;
-  globalThis.setTimeout = (callback, delay = 0, ...args) => {
-    const timer = {due: performance.now() + delay, fired: null};
-    timers.push(timer);
-    return setTimeout.call(globalThis, () => {
-      timer.fired = performance.now();
-      callback(...args);
-    }, delay);
-  };
 
   // The file each picture the page decodes comes from.
   const sources = new WeakMap();
@@ -126,6 +105,49 @@ WATCH_SCRIPT = r"""
     const pixels = strip.getImageData(0, 0, areaWidth, rows.length).data;
     crypto.subtle.digest('SHA-256', pixels).then((digest) => { drawing.digest = hex(digest); });
   };
+  globalThis.testWatch = {drawings, sharpDecoded};
+})();
+""" % (list(WATCH_ROWS), CANVAS_WIDTH)
+# The tests' account of the page (window.morvane) and the log of its drawings, which the browser
+# benchmark runs ahead of the page too.
+OBSERVER_SCRIPT = pathlib.Path(__file__).with_name('page_observer.js').read_text()
+DRAWINGS_SCRIPT = OBSERVER_SCRIPT + DRAWINGS_SCRIPT
+
+# After those, for the tests, a log of what else the page meets:
+# - the time of every display frame the browser gives the page;
+# - each of the page's timers, with when it was due and when it fired: a timer that fires late
+#   holds the page up, however right the page;
+# - each keydown that reaches the page, noted before the page sees it, with the picture the
+#   program showed last and the count of its event passes at that moment (no pass runs
+#   meanwhile), and likewise each pointer move, press and release;
+# - each click with the count of clicks in a row the browser gives it, and each thing a
+#   Content-Security-Policy blocked with the rule that blocked it.
+WATCH_SCRIPT = DRAWINGS_SCRIPT + r"""
+(() => {
+  const frames = [];
+  const timers = [];
+  const keys = [];
+  const pointer = [];
+  const clicks = [];
+  const violations = [];
+  const passes = () => globalThis.morvane.passes;
+
+  const look = (time) => {
+    frames.push(time);
+    globalThis.requestAnimationFrame(look);
+  };
+  globalThis.requestAnimationFrame(look);
+
+  const setTimeout = globalThis.setTimeout;
+  globalThis.setTimeout = (callback, delay = 0, ...args) => {
+    const timer = {due: performance.now() + delay, fired: null};
+    timers.push(timer);
+    return setTimeout.call(globalThis, () => {
+      timer.fired = performance.now();
+      callback(...args);
+    }, delay);
+  };
+
   addEventListener('keydown', () => {
     keys.push({shown: globalThis.morvane.shown, passes: passes()});
   }, true);
@@ -136,15 +158,29 @@ WATCH_SCRIPT = r"""
   addEventListener('securitypolicyviolation', (event) => {
     violations.push(`${event.violatedDirective} ${event.blockedURI}`);
   });
-  globalThis.testWatch = {
-    drawings, frames, timers, keys, pointer, clicks, violations, sharpDecoded,
-  };
+  Object.assign(globalThis.testWatch, {frames, timers, keys, pointer, clicks, violations});
 })();
-""" % (list(WATCH_ROWS), CANVAS_WIDTH)
-# The tests' account of the page (window.morvane); the browser bench runs it ahead of the page
-# too.
-OBSERVER_SCRIPT = pathlib.Path(__file__).with_name('page_observer.js').read_text()
-WATCH_SCRIPT = OBSERVER_SCRIPT + WATCH_SCRIPT
+"""
+
+# The display's refresh as the open page sees it (ms): the mean interval over REFRESH_SAMPLES
+# display frames after REFRESH_SETTLE that let the browser settle. Best measured while the page
+# draws a picture every refresh: Firefox gives frames at uneven intervals around its refresh,
+# and the first few after the page has rested between pictures closer together. The page
+# measures its own (src/platform/web/page/display.js) and keeps it to itself.
+REFRESH_SAMPLES = 120
+REFRESH_SETTLE = 5
+REFRESH_SCRIPT = """
+const [samples, settle] = [%d, %d];
+return new Promise((done) => {
+  const times = [];
+  const look = (time) => {
+    times.push(time);
+    if (times.length <= settle + samples) requestAnimationFrame(look);
+    else done((times[settle + samples] - times[settle]) / samples);
+  };
+  requestAnimationFrame(look);
+});
+""" % (REFRESH_SAMPLES, REFRESH_SETTLE)
 
 
 def forward(frame, by=1):
@@ -209,6 +245,29 @@ def frame_digests():
 # after how many event passes of the program, which frame (None for a picture of none), and
 # whether sharp, from the frame at twice the size.
 Drawing = collections.namedtuple('Drawing', 'time display_frame passes frame sharp')
+
+
+def digested_drawings(script, end):
+    """The log's first `end` drawings as [time, display frame, passes, digest], read through
+    `script`, or None while one still waits for its digest."""
+    drawings = script(f'return testWatch.drawings.slice(0, {end}).map((d) =>'
+                      ' [d.time, d.frame, d.passes, d.digest])')
+    return drawings if all(drawing[3] for drawing in drawings) else None
+
+
+def frame_steps(drawings, first=0):
+    """The Drawing of each of `drawings` ([time, display frame, passes, digest], as the log
+    keeps them, every digest made) that shows a frame other than the one before, from index
+    `first` on."""
+    steps = []
+    last = None
+    for index, (time_ms, frame_ms, passes, digest) in enumerate(drawings):
+        frame = frame_digests().get(digest)
+        if index >= first and (frame is None or index == 0 or frame != last):
+            steps.append(Drawing(time_ms, frame_ms, passes, frame, digest.startswith('sharp ')))
+        last = frame
+    return steps
+
 
 # What the page did over a while: the count of the program's event passes, the drawings, the
 # times of the display frames the browser gave it, and its timers that fired, each as (when it was
@@ -401,19 +460,10 @@ class PageSession:
         count = self.script('return testWatch.drawings.length') if end is None else end
 
         def digested():
-            drawings = self.script(f'return testWatch.drawings.slice(0, {count}).map((d) =>'
-                                   ' [d.time, d.frame, d.passes, d.digest])')
-            return (drawings,) if all(drawing[3] for drawing in drawings) else None
+            drawings = digested_drawings(self.script, count)
+            return None if drawings is None else (drawings,)
         (drawings,) = self.wait_for(digested, 'the digests of the drawings')
-        steps = []
-        last = None
-        for index, (time_ms, frame_ms, passes, digest) in enumerate(drawings):
-            frame = frame_digests().get(digest)
-            if index >= first and (frame is None or index == 0 or frame != last):
-                steps.append(Drawing(time_ms, frame_ms, passes, frame,
-                                     digest.startswith('sharp ')))
-            last = frame
-        return steps
+        return frame_steps(drawings, first)
 
     def canvas_rows(self, rows):
         """Rows `rows` of the canvas's backing store as it holds them: an RGB picture of its width

@@ -55,8 +55,9 @@ def _ask(question):
 
 @functools.cache
 def pause_counts(px, py):
-    """k for a pointer at picture pixel (px, py) in speed mode, as the program computes it."""
-    return float(_ask(f'at {int(px)} {int(py)}')[0])
+    """k for a pointer at (px, py) in picture pixels, fractions kept, in speed mode, as the
+    program computes it."""
+    return float(_ask(f'at {float(px)!r} {float(py)!r}')[0])
 
 
 @functools.cache

@@ -9,7 +9,7 @@ import unittest
 
 from selenium.webdriver.common.keys import Keys
 
-from page_picture import CANVAS_HEIGHT, CANVAS_WIDTH, f32, pause_counts, pause_ms, pointer_for
+from page_picture import CANVAS_HEIGHT, CANVAS_WIDTH, pause_counts, pause_ms, pointer_for
 from page_session import (CAPTION, PageSession, back, distance, forward, mean_difference,
                           sharp_frame_rows)
 
@@ -462,8 +462,8 @@ class LayoutTest(SessionTest):
             'return [box.left, box.top, box.width, box.height, devicePixelRatio]')
         x = math.ceil(left) if corner == 'top left' else math.ceil(left + width) - 1
         y = math.ceil(top) if corner == 'top left' else math.ceil(top + height) - 1
-        picture = (f32(math.floor((x - left) * CANVAS_WIDTH / width * ratio) / ratio),
-                   f32(math.floor((y - top) * CANVAS_HEIGHT / height * ratio) / ratio))
+        picture = (math.floor((x - left) * CANVAS_WIDTH / width * ratio) / ratio,
+                   math.floor((y - top) * CANVAS_HEIGHT / height * ratio) / ratio)
         return (x, y), pause_counts(*picture)
 
     def test_the_picture_fits_and_its_corners_give_the_fastest_and_slowest_pace(self):

@@ -1,8 +1,8 @@
 // The program's pace rule, for the web tests and the browser benchmark: reads lines from standard
 // input and answers each with one line, built from the program's own input handler and pacing
 // rule, so that the page's tests expect what the program does without saying it again.
-// - "at PX PY": the k the pointer at picture pixel (PX, PY) sets in speed mode, and its pause in
-//   microseconds.
+// - "at PX PY": the k the pointer at (PX, PY) in picture pixels, fractions kept, sets in speed
+//   mode, and its pause in microseconds.
 // - "pause K": the pause in microseconds that k = K gives.
 #include <cstdio>
 #include <iostream>
@@ -20,7 +20,7 @@ int main() {
     std::istringstream words(line);
     std::string what;
     words >> what;
-    if (int px = 0, py = 0; what == "at" && words >> px >> py) {
+    if (float px = 0, py = 0; what == "at" && words >> px >> py) {
       morvane::MotionState speedMode;
       const auto [x, y] = morvane::ui::toUserScale(px, py);
       morvane::input::Picture1_MouseMove(speedMode, x, y);

@@ -175,9 +175,20 @@ struct WaylandWindow::State {
     for (int due = keyRepeat.takeDue(owner.clock().now()); due > 0; --due) {
       addKeyPress(keyRepeat.key());
     }
+    // The rate is read again at every pass, not only on entering an output: the surface may
+    // enter one while a picture waits to go up, which takes that change as its own, and an
+    // output's mode may change while the surface stays on it.
+    if (settledIn) {
+      owner.pacer().setRefreshRate(refreshRate());
+    }
     if (outputChanged && !presenting) {
       followOutput();
     }
+  }
+
+  // The fastest pace: the refresh rate of the output the surface is on.
+  double refreshRate() const {
+    return globals.outputs.refreshRateOf(output).value_or(kFallbackRefreshRate);
   }
 
   // The scale of the output the surface is on, or before it shows, the largest.
@@ -185,14 +196,9 @@ struct WaylandWindow::State {
     return PictureScale::nearest(globals.outputs.scaleOf(output));
   }
 
-  // The fastest pace is the refresh rate of the output the surface is on, and
-  // on an output of another scale the picture is shown again, sharp there.
+  // On an output of another scale the picture is shown again, sharp there.
   void followOutput() {
     outputChanged = false;
-    if (settledIn) {
-      owner.pacer().setRefreshRate(
-          globals.outputs.refreshRateOf(output).value_or(kFallbackRefreshRate));
-    }
     if (shown != nullptr && buffers->shownSize().width != outputScale().toDevice(clientWidth)) {
       present(*shown);
     }
@@ -216,8 +222,7 @@ struct WaylandWindow::State {
 
   void settleIn() {
     settledIn = true;
-    owner.pacer().setRefreshRate(
-        globals.outputs.refreshRateOf(output).value_or(kFallbackRefreshRate));
+    owner.pacer().setRefreshRate(refreshRate());
     // The first picture stays up for a refresh from when it is seen.
     owner.pacer().holdFrom(owner.clock().now());
   }

@@ -66,18 +66,22 @@ std::optional<LogTime> shortestRun(const std::vector<LogTime>& times, std::size_
   return shortest;
 }
 
-// What the window entered and when the pointer last moved, after `from`, for a failure.
+// The rates of the window's output and when the pointer last moved, after `from`, for a failure.
 std::string describe(const WindowSurfaceLog& log, LogTime from) {
   std::ostringstream out;
-  out << "after " << from.count() << " ms: entered";
-  for (const auto& output : log.outputsEntered) {
-    if (output.at >= from) {
-      out << " " << output.refreshMilliHertz << " mHz at " << output.at.count() << " ms,";
+  out << "after " << from.count() << " ms the rate was";
+  for (const auto& rate : log.refreshRates) {
+    if (rate.from >= from) {
+      out << " " << rate.milliHertz << " mHz from " << rate.from.count() << " ms,";
     }
   }
   out << " the pointer last moved at "
       << (log.pointerMoves.empty() ? -1.0 : log.pointerMoves.back().count()) << " ms";
   return out.str();
+}
+
+double perSecond(std::size_t intervals, LogTime run) {
+  return static_cast<double>(intervals) * 1000 / run.count();
 }
 
 // The first of `times` at or after `from`.
@@ -96,7 +100,7 @@ std::size_t firstFrom(const std::vector<LogTime>& times, LogTime from) {
 // a run of pictures is at least that many refreshes long, less the first one's lateness: the
 // pace is bounded from above by one long run, with room for that lateness. It is bounded from
 // below by the shortest run of pictures shown, which calm moments of a busy machine give.
-TEST(WaylandWindow, AtTheFastestPaceFollowsTheRefreshOfEachOutputTheWindowIsMovedTo) {
+TEST(WaylandWindow, AtTheFastestPaceKeepsTheRefreshOfTheOutputItIsOnThroughMovesAndModeChanges) {
   std::unique_ptr<SwaySession> sway;
   try {
     sway = std::make_unique<SwaySession>();
@@ -131,26 +135,37 @@ TEST(WaylandWindow, AtTheFastestPaceFollowsTheRefreshOfEachOutputTheWindowIsMove
   // pass set up still keeps the refresh before.
   constexpr std::size_t kSettling = 3;
   constexpr LogTime kQuickly{1000};
-  // The long run for the upper bound: 3 s at 60 Hz. The short runs for the lower bound: 0.6 s.
-  constexpr std::size_t kLongRun = 180;
+  // The long run for the upper bound lasts three seconds at the pace expected, which leaves its
+  // first picture more than half a second to be late. The short runs for the lower bound: 36
+  // refreshes, 0.6 s at 60 Hz.
+  constexpr std::size_t kLongRunSeconds = 3;
   constexpr std::size_t kShortRun = 36;
   constexpr double kAbove = 1.25;
   constexpr double kBelow = 0.75;
   struct Leg {
     const std::string& output;
     int refreshRate;
+    // Whether the output's mode changes under the window, rather than the window moving to it.
+    bool byModeChange = false;
   };
   LogTime legsEnd{0};
   int legs = 0;
-  for (const Leg leg : {Leg{slowOutput, kSlowRate}, Leg{fastOutput, kFastRate},
-                        Leg{slowOutput, kSlowRate}, Leg{fastOutput, kFastRate}}) {
-    SCOPED_TRACE("on " + leg.output + " at " + std::to_string(leg.refreshRate) + " Hz");
-    sway->message({"[app_id=morvane]", "move", "to", "output", leg.output});
-    const auto there = sway->findWindow("morvane", 20s);
-    ASSERT_TRUE(there.has_value()) << "the window was lost";
-    // sway may put a floating window half a pixel off the grid: the pointer goes a pixel in from
-    // the corner, where the pause is still one count.
-    sway->movePointerTo(there->area.x + 1, there->area.y + 1);
+  for (const Leg leg :
+       {Leg{slowOutput, kSlowRate}, Leg{fastOutput, kFastRate}, Leg{slowOutput, kSlowRate},
+        Leg{fastOutput, kFastRate}, Leg{fastOutput, kSlowRate, true}}) {
+    SCOPED_TRACE("on " + leg.output + " at " + std::to_string(leg.refreshRate) + " Hz" +
+                 (leg.byModeChange ? ", its mode changed" : ""));
+    const std::size_t longRun = kLongRunSeconds * static_cast<std::size_t>(leg.refreshRate);
+    if (leg.byModeChange) {
+      sway->setRefreshRate(leg.output, leg.refreshRate);
+    } else {
+      sway->message({"[app_id=morvane]", "move", "to", "output", leg.output});
+      const auto there = sway->findWindow("morvane", 20s);
+      ASSERT_TRUE(there.has_value()) << "the window was lost";
+      // sway may put a floating window half a pixel off the grid: the pointer goes a pixel in
+      // from the corner, where the pause is still one count.
+      sway->movePointerTo(there->area.x + 1, there->area.y + 1);
+    }
 
     const auto patience = scaledTimeout(20s);
     const auto giveUp = std::chrono::steady_clock::now() + patience;
@@ -161,26 +176,29 @@ TEST(WaylandWindow, AtTheFastestPaceFollowsTheRefreshOfEachOutputTheWindowIsMove
           << program.capturedStderr().substr(0, 4000);
       const bool patient = std::chrono::steady_clock::now() < giveUp;
       log = said();
-      // The window is on the leg's output from its last entering of one after the leg before.
-      std::optional<LogTime> entered;
-      for (const auto& output : log.outputsEntered) {
-        if (output.at >= legsEnd) {
-          entered = output.refreshMilliHertz == leg.refreshRate * 1000
-                        ? std::optional<LogTime>(output.at)
-                        : std::nullopt;
+      // The window's output has the leg's rate from the last change of rate after the leg before.
+      std::optional<LogTime> changed;
+      for (const auto& rate : log.refreshRates) {
+        if (rate.from >= legsEnd) {
+          changed = rate.milliHertz == leg.refreshRate * 1000 ? std::optional<LogTime>(rate.from)
+                                                              : std::nullopt;
         }
       }
-      if (!entered || log.pointerMoves.empty() || log.pointerMoves.back() < *entered) {
-        ASSERT_TRUE(patient) << "the window did not enter the output, or the pointer not reach it "
+      const bool pointerThere = leg.byModeChange || (changed && !log.pointerMoves.empty() &&
+                                                     log.pointerMoves.back() >= *changed);
+      if (!changed || !pointerThere) {
+        ASSERT_TRUE(patient) << "the window's output did not take the rate, or the pointer did "
+                                "not reach the window "
                              << describe(log, legsEnd);
         continue;
       }
-      std::size_t quick = firstFrom(log.pictures, log.pointerMoves.back());
+      const LogTime from = leg.byModeChange ? *changed : log.pointerMoves.back();
+      std::size_t quick = firstFrom(log.pictures, from);
       while (quick < log.pictures.size() &&
              (quick == 0 || log.pictures[quick] - log.pictures[quick - 1] > kQuickly)) {
         ++quick;
       }
-      if (log.pictures.size() < quick + kSettling + kLongRun + 1) {
+      if (log.pictures.size() < quick + kSettling + longRun + 1) {
         ASSERT_TRUE(patient) << "the animation stopped or never took the fastest pace: "
                              << log.pictures.size() << " pictures";
         continue;
@@ -188,27 +206,25 @@ TEST(WaylandWindow, AtTheFastestPaceFollowsTheRefreshOfEachOutputTheWindowIsMove
       counted = quick + kSettling;
       const auto shown = shortestRun(
           log.picturesShown, firstFrom(log.picturesShown, log.pictures[*counted]), kShortRun);
-      if ((shown && *shown * leg.refreshRate * kBelow <= LogTime(kShortRun * 1000.0)) || !patient) {
+      if ((shown && perSecond(kShortRun, *shown) >= kBelow * leg.refreshRate) || !patient) {
         break;
       }
     }
-    const LogTime longRun = log.pictures[*counted + kLongRun] - log.pictures[*counted];
-    EXPECT_GE(longRun * leg.refreshRate * kAbove, LogTime(kLongRun * 1000.0))
-        << kLongRun << " pictures put in " << longRun.count() << " ms: faster than "
-        << kAbove * leg.refreshRate << " a second";
+    const double put =
+        perSecond(longRun, log.pictures[*counted + longRun] - log.pictures[*counted]);
+    EXPECT_LE(put, kAbove * leg.refreshRate)
+        << longRun + 1 << " pictures were put at " << put << " a second";
     const auto shown = shortestRun(log.picturesShown,
                                    firstFrom(log.picturesShown, log.pictures[*counted]), kShortRun);
     ASSERT_TRUE(shown.has_value()) << "the compositor showed too few pictures";
-    EXPECT_LE(*shown * leg.refreshRate * kBelow, LogTime(kShortRun * 1000.0))
-        << "in " << patience.count() / 1000 << " s the " << kShortRun
-        << " pictures shown fastest took " << shown->count() << " ms: never faster than "
-        << kBelow * leg.refreshRate << " a second";
+    const double fastestShown = perSecond(kShortRun, *shown);
+    EXPECT_GE(fastestShown, kBelow * leg.refreshRate)
+        << "in " << patience.count() / 1000 << " s no " << kShortRun + 1
+        << " pictures were shown faster than " << fastestShown << " a second";
     const std::string named =
         "leg" + std::to_string(++legs) + "_" + std::to_string(leg.refreshRate) + "hz";
-    RecordProperty(named + "_pictures_a_second",
-                   std::to_string(kLongRun * 1000.0 / longRun.count()));
-    RecordProperty(named + "_fastest_shown_a_second",
-                   std::to_string(kShortRun * 1000.0 / shown->count()));
+    RecordProperty(named + "_pictures_a_second", std::to_string(put));
+    RecordProperty(named + "_fastest_shown_a_second", std::to_string(fastestShown));
     legsEnd = log.pictures.back();
   }
 }

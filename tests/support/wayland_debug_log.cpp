@@ -58,8 +58,10 @@ WindowSurfaceLog readWindowSurfaceLog(const std::string& said) {
   const std::string attach = "-> " + surface + ".attach(wl_buffer@";
   const std::string frameRequest = "-> " + surface + ".frame(new id ";
   const std::string enter = surface + ".enter(";
+  const std::string leave = surface + ".leave(";
   const std::regex mode(R"(^ (wl_output@\d+)\.mode\((\d+), -?\d+, -?\d+, (-?\d+)\))");
   std::map<std::string, int> refreshOf;
+  std::string outputOn;
   // Frame callbacks asked for and not yet answered; a callback's id is used again once answered.
   std::set<std::string> frameCallbacks;
   for (const Line& line : lines) {
@@ -76,13 +78,23 @@ WindowSurfaceLog readWindowSurfaceLog(const std::string& said) {
       log.picturesShown.push_back(line.at);
     } else if (const auto entered = message.find(enter); entered != std::string::npos) {
       const auto output = entered + enter.size();
-      const auto found = refreshOf.find(message.substr(output, message.find(')', output) - output));
-      log.outputsEntered.push_back({line.at, found == refreshOf.end() ? 0 : found->second});
+      outputOn = message.substr(output, message.find(')', output) - output);
+      const auto found = refreshOf.find(outputOn);
+      log.refreshRates.push_back({line.at, found == refreshOf.end() ? 0 : found->second});
+    } else if (const auto left = message.find(leave); left != std::string::npos) {
+      const auto output = left + leave.size();
+      if (message.substr(output, message.find(')', output) - output) == outputOn) {
+        outputOn.clear();
+      }
     } else if (message.find(".mode(") != std::string::npos &&
                std::regex_search(message, match, mode)) {
       // Only the current mode's refresh counts; an output may list others.
       if ((std::stoi(match[2].str()) & 1) != 0) {
-        refreshOf[match[1].str()] = std::stoi(match[3].str());
+        const int refresh = std::stoi(match[3].str());
+        refreshOf[match[1].str()] = refresh;
+        if (match[1].str() == outputOn) {
+          log.refreshRates.push_back({line.at, refresh});
+        }
       }
     } else if (message.starts_with(" wl_pointer@") &&
                (message.find(".enter(") != std::string::npos ||

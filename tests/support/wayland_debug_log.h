@@ -13,17 +13,19 @@ namespace morvane::testing {
 struct WindowSurfaceLog {
   // Milliseconds on the client's clock (libwayland's, the real-time clock).
   using Time = std::chrono::duration<double, std::milli>;
-  struct OutputEntered {
-    Time at;
-    // The output's current mode as the client had last been told it; 0 if it had not been.
-    int refreshMilliHertz;
+  struct RefreshRate {
+    Time from;
+    // The current mode's, as the client had last been told it; 0 if it had not been.
+    int milliHertz;
   };
 
   // Each buffer attached to the window's surface: a picture put on it.
   std::vector<Time> pictures;
   // Each frame callback of the window's surface answered: a picture the compositor has shown.
   std::vector<Time> picturesShown;
-  std::vector<OutputEntered> outputsEntered;
+  // The refresh rate of the output the surface is on, from each time the surface enters an
+  // output and each time the output it is on reports a new current mode.
+  std::vector<RefreshRate> refreshRates;
   // Each pointer event that says where the pointer is: enter and motion.
   std::vector<Time> pointerMoves;
 };

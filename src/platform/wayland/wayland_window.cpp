@@ -175,9 +175,9 @@ struct WaylandWindow::State {
     for (int due = keyRepeat.takeDue(owner.clock().now()); due > 0; --due) {
       addKeyPress(keyRepeat.key());
     }
-    // The rate is read again at every pass, not only on entering an output: the surface may
-    // enter one while a picture waits to go up, which takes that change as its own, and an
-    // output's mode may change while the surface stays on it.
+    // The rate is read again at every pass, not only when the output changes: an output entered
+    // while a picture waits to go up is a change that picture's presenting takes, for its scale
+    // alone, and an output's mode may change while the surface stays on it.
     if (settledIn) {
       owner.pacer().setRefreshRate(refreshRate());
     }

@@ -91,8 +91,9 @@ std::size_t firstFrom(const std::vector<LogTime>& times, LogTime from) {
 }
 
 // At the fastest pace the program puts a picture each pass, each pass a refresh of the output the
-// window is on after the one before, and the window follows it from output to output. Both rates
-// are ones the headless backend keeps: its frame callbacks come 60 and 144 times a second there.
+// window is on after the one before: the pace follows the window from output to output, and the
+// output's mode when it changes under the window. Both rates are ones the headless backend keeps:
+// its frame callbacks come 60 and 144 times a second there.
 //
 // The program's own protocol log tells when it put each picture and when the compositor answered
 // each picture's frame callback, on the program's clock, however late the test reads it. A pass
@@ -120,8 +121,9 @@ TEST(WaylandWindow, AtTheFastestPaceKeepsTheRefreshOfTheOutputItIsOnThroughMoves
   const auto window = sway->findWindow("morvane", 20s);
   ASSERT_TRUE(window.has_value()) << "no window of app id morvane";
 
-  // Start-up sets its pace after its first pass: the pointer goes to the picture's top-left
-  // corner once the second picture is up, and the fastest pace begins when that pause ends.
+  // Start-up sets its pace after its first pass, over any move before: the first leg puts the
+  // pointer on the picture's top-left corner once the second picture is up, and the fastest pace
+  // begins when that pause ends.
   const auto upBy = std::chrono::steady_clock::now() + scaledTimeout(20s);
   while (said().pictures.size() < 2) {
     ASSERT_LT(std::chrono::steady_clock::now(), upBy) << "the loop never started";

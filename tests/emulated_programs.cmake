@@ -19,9 +19,13 @@ set(MORVANE_EMULATION_TIME_SCALE 4)
 # pass it to an emulated program. On armhf's, those of the window and the command line: its start-up
 # order, every key, the pointer's pace and scrub, every way to quit, and what 32-bit pointers and
 # longs could change (the frames, _NET_WM_PID and the icon's property); its program is the same
-# source as arm64's, so two full tables would cost CI time and find nothing more.
-set(emulated_window_tests_arm64 "-Moments/Flood.*/InTheStartUpPause")
-set(emulated_window_tests_armhf "Window*:WaylandWindow.*:XWaylandWindow.*:Program.*:CommandLine.*")
+# source as arm64's, so two full tables would cost CI time and find nothing more. Neither runs the
+# pace at the refresh of each output: at 144 Hz it would measure how fast the emulator decodes, and
+# what sets the pace is the same source on every architecture.
+set(emulated_window_tests_arm64
+  "-Moments/Flood.*/InTheStartUpPause:WaylandWindow.AtTheFastestPaceKeepsTheRefresh*")
+set(emulated_window_tests_armhf "Window*:WaylandWindow.*:XWaylandWindow.*:Program.*:CommandLine.*\
+-WaylandWindow.AtTheFastestPaceKeepsTheRefresh*")
 
 file(GLOB cross_builds LIST_DIRECTORIES true ${MORVANE_CROSS_BUILD_DIR}/*)
 foreach(build IN LISTS cross_builds)

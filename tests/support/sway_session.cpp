@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -29,8 +30,9 @@ constexpr uid_t kUnprivileged = 65534;
 // At a scale above 1 the output has that many times the pixels, so that its layout stays
 // 1280x1024.
 std::string config(int outputScale) {
-  return "output HEADLESS-1 resolution " + std::to_string(SwaySession::kScreenWidth * outputScale) +
-         "x" + std::to_string(SwaySession::kScreenHeight * outputScale) + " scale " +
+  return std::string("output ") + SwaySession::kFirstOutput + " resolution " +
+         std::to_string(SwaySession::kScreenWidth * outputScale) + "x" +
+         std::to_string(SwaySession::kScreenHeight * outputScale) + " scale " +
          std::to_string(outputScale) +
          " position 0 0\n"
          "focus_follows_mouse no\n"
@@ -210,6 +212,37 @@ std::string SwaySession::run(const std::string& executable,
 
 std::string SwaySession::message(const std::vector<std::string>& args) const {
   return run("swaymsg", args);
+}
+
+std::vector<std::string> SwaySession::outputNames() const {
+  const std::string outputsFile = runtimeDir_ + "/outputs.json";
+  std::ofstream(outputsFile) << message({"-r", "-t", "get_outputs"});
+  std::istringstream in(run("jq", {"-r", ".[].name", outputsFile}));
+  std::vector<std::string> names;
+  for (std::string name; std::getline(in, name);) {
+    names.push_back(name);
+  }
+  return names;
+}
+
+std::string SwaySession::addOutput(int refreshRate) const {
+  const std::vector<std::string> before = outputNames();
+  message({"create_output"});
+  for (const std::string& name : outputNames()) {
+    if (std::find(before.begin(), before.end(), name) == before.end()) {
+      setRefreshRate(name, refreshRate);
+      message({"output", name, "position", std::to_string(kScreenWidth * before.size()), "0"});
+      return name;
+    }
+  }
+  throw std::runtime_error("sway's create_output made no output");
+}
+
+void SwaySession::setRefreshRate(const std::string& name, int refreshRate) const {
+  // swaymsg would take "--custom" for an option of its own.
+  message({"--", "output", name, "mode", "--custom",
+           std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "@" +
+               std::to_string(refreshRate) + "Hz"});
 }
 
 std::optional<SwayWindow> SwaySession::findWindow(const std::string& appId,

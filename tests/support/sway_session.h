@@ -63,6 +63,13 @@ class SwaySession {
 
   // Runs swaymsg with `args`; its output. Throws std::runtime_error if it fails.
   std::string message(const std::vector<std::string>& args) const;
+  // The first output's name.
+  static constexpr const char* kFirstOutput = "HEADLESS-1";
+  // Adds an output of the screen's size at scale 1 to the right of the others, at
+  // `refreshRate` hertz; its name. Clients started after it see every output from the start.
+  std::string addOutput(int refreshRate) const;
+  // Sets output `name`'s mode to the screen's size at `refreshRate` hertz.
+  void setRefreshRate(const std::string& name, int refreshRate) const;
   // The toplevel whose app id is `appId`, once sway has mapped it and it has stayed in place for a
   // moment, or nullopt after `timeout`.
   std::optional<SwayWindow> findWindow(const std::string& appId,
@@ -81,6 +88,7 @@ class SwaySession {
 
  private:
   std::optional<SwayWindow> findWindowOnce(const std::string& appId) const;
+  std::vector<std::string> outputNames() const;
   // Runs `executable` in the compositor's environment and waits for it; its stdout.
   std::string run(const std::string& executable, const std::vector<std::string>& args) const;
 

@@ -174,9 +174,20 @@ class WaylandWindow final : public PacedWindow {
     for (int due = keyRepeat.takeDue(clock().now()); due > 0; --due) {
       addKeyPress(keyRepeat.key());
     }
+    // The rate is read again at every pass, not only when the output changes: an output entered
+    // while a picture waits to go up is a change that picture's presenting takes, for its scale
+    // alone, and an output's mode may change while the surface stays on it.
+    if (settledIn) {
+      pacer().setRefreshRate(refreshRate());
+    }
     if (outputChanged && !presenting) {
       followOutput();
     }
+  }
+
+  // The fastest pace: the refresh rate of the output the surface is on.
+  double refreshRate() const {
+    return globals.outputs.refreshRateOf(output).value_or(kFallbackRefreshRate);
   }
 
   // The scale of the output the surface is on, or before it shows, the largest.
@@ -184,13 +195,9 @@ class WaylandWindow final : public PacedWindow {
     return PictureScale::nearest(globals.outputs.scaleOf(output));
   }
 
-  // The fastest pace is the refresh rate of the output the surface is on, and
-  // on an output of another scale the picture is shown again, sharp there.
+  // On an output of another scale the picture is shown again, sharp there.
   void followOutput() {
     outputChanged = false;
-    if (settledIn) {
-      pacer().setRefreshRate(globals.outputs.refreshRateOf(output).value_or(kFallbackRefreshRate));
-    }
     if (shown != nullptr && buffers->shownSize().width != outputScale().toDevice(clientWidth)) {
       present(*shown);
     }
@@ -216,7 +223,7 @@ class WaylandWindow final : public PacedWindow {
 
   void settleIn() {
     settledIn = true;
-    pacer().setRefreshRate(globals.outputs.refreshRateOf(output).value_or(kFallbackRefreshRate));
+    pacer().setRefreshRate(refreshRate());
     // The first picture stays up for a refresh from when it is seen.
     pacer().holdFrom(clock().now());
   }

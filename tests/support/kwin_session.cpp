@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/time_scale.h"
+
 namespace morvane::testing {
 
 namespace {
@@ -229,7 +231,7 @@ std::optional<Region> KwinSession::placeWindow(const std::string& appId, int pla
                                                std::chrono::milliseconds timeout) const {
   const std::string script = runtimeDir_ + "/place.js";
   std::ofstream(script) << placingScript(appId, placeX, placeY);
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  const auto deadline = std::chrono::steady_clock::now() + scaledTimeout(timeout);
   while (std::chrono::steady_clock::now() < deadline) {
     const std::size_t logged = log().size();
     callKwin(

@@ -2,6 +2,8 @@
 
 #include <wayland-client.h>
 
+#include <utility>
+
 #include "fractional-scale-v1-client-protocol.h"
 #include "viewporter-client-protocol.h"
 

@@ -13,8 +13,12 @@ packages_for() {
     # g++: the web and ARM builds write what their pages take from the program's headers with a
     # program built for this machine (src/shared_values/).
     web) echo cmake make g++ emscripten terser esbuild brotli chromium chromium-driver firefox-esr webkit2gtk-driver xvfb openbox python3 python3-selenium python3-websocket python3-pil ;;
+    # kwin-wayland: the Wayland window at a fractional scale, which sway 1.7 does not offer; it
+    # composites with Mesa's software OpenGL, is driven through its fake input
+    # (plasma-wayland-protocols) and read through its screenshots on a session bus of its own.
     test) echo libgtest-dev xvfb libx11-dev libxtst-dev libxdamage-dev strace socat x11-utils libpng-dev weston xwayland \
-      sway wtype jq libdecor-0-plugin-1-cairo ;;
+      sway wtype jq libdecor-0-plugin-1-cairo kwin-wayland plasma-wayland-protocols libdbus-1-dev dbus-daemon dbus-bin \
+      libegl-mesa0 libgl1-mesa-dri ;;
     bench) echo libbenchmark-dev mpv feh xdotool xvfb libx11-dev libxtst-dev sway jq ;;
     frames) echo povray povray-includes libjpeg62-turbo-dev imagemagick ;;
     icons) echo imagemagick ;;

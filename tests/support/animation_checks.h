@@ -178,37 +178,50 @@ std::optional<FrameChange> expectFrameUntil(Viewer& viewer, int frame,
   return change;
 }
 
+// A pointer move in scrub mode, to (x, y), and the frames it steps by.
+struct ScrubMove {
+  int x;
+  int y;
+  int by;
+};
+
+// After `move`, the stopped animation shows the frame `move.by` from `frame`, once; `frame`
+// follows.
+template <typename Viewer>
+void expectScrubStep(Viewer& viewer, const ScrubMove& move, const char* unit, int& frame) {
+  const int expected = forward(frame, (move.by + kFrames) % kFrames);
+  const auto moved = viewer.waitForFrameOtherThan(frame, std::chrono::seconds(5));
+  ASSERT_TRUE(moved.has_value()) << "a move to " << unit << " " << move.x << ", " << move.y
+                                 << " did not step";
+  EXPECT_EQ(*moved, expected) << "move to " << unit << " " << move.x << ", " << move.y;
+  EXPECT_EQ(viewer.settledFrame(), expected) << "one move stepped more than once";
+  frame = expected;
+}
+
 // In scrub mode, with the animation stopped on `frame` and the pointer at (0, 100): down steps
-// forward, sideways too, and up steps back, one frame a move, and so does a move of a single
-// device pixel, however many of them a logical pixel has. `frame` follows the steps.
+// forward, sideways too, and up steps back, one frame a move of a logical pixel or more. `frame`
+// follows the steps, and the pointer ends at (120, 150).
+template <typename Viewer>
+void expectScrubMovesOfLogicalPixelsStepOneFrameEach(Viewer& viewer, int& frame) {
+  for (const ScrubMove move : {ScrubMove{40, 200, +1}, ScrubMove{40, 300, +1},
+                               ScrubMove{120, 300, +1}, ScrubMove{120, 150, -1}}) {
+    viewer.movePointerTo(move.x, move.y);
+    ASSERT_NO_FATAL_FAILURE(expectScrubStep(viewer, move, "logical pixel", frame));
+  }
+}
+
+// The same, and a move of a single device pixel steps too, however many of them a logical
+// pixel has.
 template <typename Viewer>
 void expectScrubMovesStepOneFrameEach(Viewer& viewer, int& frame) {
-  struct Move {
-    int x;
-    int y;
-    int by;
-  };
-  const auto expectStepBy = [&](const Move& move, const char* unit) {
-    const int expected = forward(frame, (move.by + kFrames) % kFrames);
-    const auto moved = viewer.waitForFrameOtherThan(frame, std::chrono::seconds(5));
-    ASSERT_TRUE(moved.has_value())
-        << "a move to " << unit << " " << move.x << ", " << move.y << " did not step";
-    EXPECT_EQ(*moved, expected) << "move to " << unit << " " << move.x << ", " << move.y;
-    EXPECT_EQ(viewer.settledFrame(), expected) << "one move stepped more than once";
-    frame = expected;
-  };
-  for (const Move move :
-       {Move{40, 200, +1}, Move{40, 300, +1}, Move{120, 300, +1}, Move{120, 150, -1}}) {
-    viewer.movePointerTo(move.x, move.y);
-    ASSERT_NO_FATAL_FAILURE(expectStepBy(move, "logical pixel"));
-  }
+  ASSERT_NO_FATAL_FAILURE(expectScrubMovesOfLogicalPixelsStepOneFrameEach(viewer, frame));
   // From the device pixel at the top-left of (120, 150): two up, one right, one down.
   const int x = 120 * viewer.devicePixelsPerLogical();
   const int y = 150 * viewer.devicePixelsPerLogical();
-  for (const Move move :
-       {Move{x, y - 1, -1}, Move{x, y - 2, -1}, Move{x + 1, y - 2, +1}, Move{x + 1, y - 1, +1}}) {
+  for (const ScrubMove move : {ScrubMove{x, y - 1, -1}, ScrubMove{x, y - 2, -1},
+                               ScrubMove{x + 1, y - 2, +1}, ScrubMove{x + 1, y - 1, +1}}) {
     viewer.movePointerToDevicePixel(move.x, move.y);
-    ASSERT_NO_FATAL_FAILURE(expectStepBy(move, "device pixel"));
+    ASSERT_NO_FATAL_FAILURE(expectScrubStep(viewer, move, "device pixel", frame));
   }
 }
 

@@ -36,7 +36,7 @@ uint64_t sumAbsoluteDifference(const RgbImage& image, const RgbImage& frame, int
 
 }  // namespace
 
-RgbImage decodeJpegFile(const std::filesystem::path& path) {
+RgbImage decodeJpegFile(const std::filesystem::path& path, int eighths) {
   std::ifstream file(path, std::ios::binary);
   const std::vector<unsigned char> jpeg{std::istreambuf_iterator<char>(file),
                                         std::istreambuf_iterator<char>()};
@@ -52,6 +52,9 @@ RgbImage decodeJpegFile(const std::filesystem::path& path) {
                           &colorspace) != 0) {
     throw std::runtime_error(path.string() + ": " + tjGetErrorStr2(decoder.get()));
   }
+  const tjscalingfactor factor{eighths, 8};
+  width = TJSCALED(width, factor);
+  height = TJSCALED(height, factor);
   RgbImage image{.width = width,
                  .height = height,
                  .rgb = std::vector<uint8_t>(static_cast<size_t>(width) * height * 3)};
@@ -62,11 +65,11 @@ RgbImage decodeJpegFile(const std::filesystem::path& path) {
   return image;
 }
 
-FrameMatcher::FrameMatcher(const std::filesystem::path& folder) {
+FrameMatcher::FrameMatcher(const std::filesystem::path& folder, int eighths) {
   for (int index = 0; index < kFrameCount; ++index) {
     char name[32];
     std::snprintf(name, sizeof name, "frame%02d.jpg", index);
-    frames_.push_back(decodeJpegFile(folder / name));
+    frames_.push_back(decodeJpegFile(folder / name, eighths));
   }
 }
 

@@ -12,9 +12,10 @@
 
 namespace morvane::testing {
 
-// Decodes a JPEG file to RGB the way the program does (TurboJPEG, default flags). Throws
+// Decodes a JPEG file to RGB the way the program does (TurboJPEG, default flags), scaled by
+// `eighths` / 8 while decoding as the program scales a picture for a display scale. Throws
 // std::runtime_error if the file cannot be read or decoded.
-RgbImage decodeJpegFile(const std::filesystem::path& path);
+RgbImage decodeJpegFile(const std::filesystem::path& path, int eighths = 8);
 
 struct FrameMatch {
   int index = -1;
@@ -26,8 +27,8 @@ class FrameMatcher {
  public:
   static constexpr int kFrameCount = 24;
 
-  // Decodes frame00.jpg .. frame23.jpg from `folder`.
-  explicit FrameMatcher(const std::filesystem::path& folder);
+  // Decodes frame00.jpg .. frame23.jpg from `folder`, scaled by `eighths` / 8.
+  explicit FrameMatcher(const std::filesystem::path& folder, int eighths = 8);
 
   const RgbImage& frame(int index) const { return frames_.at(static_cast<size_t>(index)); }
 

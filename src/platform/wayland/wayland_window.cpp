@@ -2,7 +2,8 @@
 // pictures from shared memory and turns the compositor's events into the
 // handlers' input. On an output of scale 2 or more its buffers have that
 // many device pixels to a logical one, filled by the pictures decoded to
-// that size; its pointer positions are logical already.
+// that size, and where the compositor prefers a fractional scale, the device
+// pixels at that scale; its pointer positions are logical already.
 #include "platform/wayland/wayland_window.h"
 
 #include <linux/input-event-codes.h>
@@ -18,6 +19,7 @@
 #include "platform/desktop/click_tracker.h"
 #include "platform/desktop/jpeg_decoder.h"
 #include "platform/desktop/paced_window.h"
+#include "platform/wayland/fractional_scale.h"
 #include "platform/wayland/key_repeat.h"
 #include "platform/wayland/libdecor_frame.h"
 #include "platform/wayland/outputs.h"
@@ -45,6 +47,7 @@ struct Globals {
   // Bound only when the window makes its toplevel itself; libdecor binds its own.
   std::uint32_t shellName = 0;
   Outputs outputs;
+  FractionalScale fractionalScale;
 };
 
 class WaylandWindow final : public PacedWindow {
@@ -66,6 +69,8 @@ class WaylandWindow final : public PacedWindow {
     }
     surface = wl_compositor_create_surface(globals.compositor);
     wl_surface_add_listener(surface, &kSurfaceListener, this);
+    globals.fractionalScale.follow(surface, clientWidth, clientHeight,
+                                   [this] { outputChanged = true; });
     // The compositor draws the decorations where it offers xdg-decoration (sway,
     // KDE's); where it does not (GNOME's, weston) libdecor draws them, and makes
     // the toplevel itself.
@@ -141,9 +146,12 @@ class WaylandWindow final : public PacedWindow {
     serve(Clock::TimePoint::max(), [this] { return buffers->anyFree(); });
     const PictureBuffers::Slot slot = buffers->takeFree();
     decoder.decodeInto(picture, scale, slot.pixels);
-    // An output's scale is a whole number: so is the picture's here.
+    // An output's scale is a whole number: so is the picture's here. At a
+    // fractional scale the viewport gives the buffer its logical size, and
+    // a buffer scale other than 1 would have to divide its size.
     constexpr int kQuartersInOne = PictureScale::one().quarters();
-    wl_surface_set_buffer_scale(surface, scale.quarters() / kQuartersInOne);
+    wl_surface_set_buffer_scale(
+        surface, globals.fractionalScale.preferred() ? 1 : scale.quarters() / kQuartersInOne);
     wl_surface_attach(surface, slot.buffer, 0, 0);
     wl_surface_damage_buffer(surface, 0, 0, buffers->shownSize().width,
                              buffers->shownSize().height);
@@ -190,9 +198,11 @@ class WaylandWindow final : public PacedWindow {
     return globals.outputs.refreshRateOf(output).value_or(kFallbackRefreshRate);
   }
 
-  // The scale of the output the surface is on, or before it shows, the largest.
+  // The scale the compositor prefers for the surface where it says one, else
+  // the scale of the output the surface is on, or before it shows, the largest.
   PictureScale outputScale() const {
-    return PictureScale::nearest(globals.outputs.scaleOf(output));
+    return PictureScale::nearest(
+        globals.fractionalScale.preferred().value_or(globals.outputs.scaleOf(output)));
   }
 
   // On an output of another scale the picture is shown again, sharp there.
@@ -358,6 +368,8 @@ const wl_registry_listener WaylandWindow::kRegistryListener = {
         globals.shellName = name;
       } else if (offered == wl_output_interface.name) {
         globals.outputs.add(registry, name, version);
+      } else {
+        globals.fractionalScale.bind(registry, name, offered);
       }
     },
     [](void* data, wl_registry*, std::uint32_t name) { of(data).globals.outputs.remove(name); },

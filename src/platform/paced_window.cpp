@@ -1,5 +1,7 @@
 #include "platform/paced_window.h"
 
+#include <algorithm>
+
 namespace morvane::platform {
 
 void PacedWindow::activate(EventHandlers& handlers) {
@@ -18,8 +20,12 @@ void PacedWindow::showPicture(const EncodedPicture& picture) {
   if (&picture == shown_) {
     return;
   }
-  present(picture);
+  // A picture that comes after one that stayed is likely to stay too.
+  const auto at = clock_.now();
+  const Detail detail = shown_ == nullptr || at - shownAt_ >= kStill ? Detail::sharp : Detail::soft;
+  shownDetail_ = presentAlone(picture, detail);
   shown_ = &picture;
+  shownAt_ = at;
 }
 
 void PacedWindow::processPendingEvents() {
@@ -42,8 +48,22 @@ void PacedWindow::serve(Clock::TimePoint deadline, const std::function<bool()>& 
     if ((enough && enough()) || clock_.now() >= deadline) {
       return;
     }
-    waitForEvents(deadline);
+    const bool sharpening = !presenting_ && shownDetail_ == Detail::soft;
+    if (sharpening && clock_.now() >= shownAt_ + kStill) {
+      shownDetail_ = presentAlone(*shown_, Detail::sharp);
+      continue;
+    }
+    waitForEvents(sharpening ? std::min(deadline, shownAt_ + kStill) : deadline);
   }
+}
+
+PacedWindow::Detail PacedWindow::presentAlone(const EncodedPicture& picture, Detail detail) {
+  presenting_ = true;
+  struct PresentEnd {
+    bool& presenting;
+    ~PresentEnd() { presenting = false; }
+  } presentEnd{presenting_};
+  return present(picture, detail);
 }
 
 }  // namespace morvane::platform

@@ -49,6 +49,7 @@ struct Globals {
 }  // namespace
 
 struct WaylandWindow::State {
+  using Detail = PacedWindow::Detail;
   State(WaylandWindow& self, const WindowLayout& layout,
         std::unique_ptr<DisplayConnection> displayConnection)
       : owner(self),
@@ -111,8 +112,9 @@ struct WaylandWindow::State {
   State(const State&) = delete;
   State& operator=(const State&) = delete;
 
-  void present(const EncodedPicture& picture) {
-    shown = &picture;
+  // A soft picture is the frame itself at buffer scale 1, which the compositor scales to the
+  // output: a quarter of the pixels to decode and to copy at scale 2.
+  Detail present(const EncodedPicture& picture, Detail wanted) {
     // What the waits below take in cannot start another picture meanwhile.
     presenting = true;
     struct PresentEnd {
@@ -129,25 +131,27 @@ struct WaylandWindow::State {
                   [this] { return frameCallback == nullptr; });
     }
     outputChanged = false;
-    const PictureScale scale = outputScale();
-    const PictureSize size = decoder.sizeOf(picture, scale);
-    if (!buffers || buffers->pictureSize() != size) {
-      buffers.reset();
-      buffers = std::make_unique<PictureBuffers>(
+    const PictureScale atOutput = outputScale();
+    shownSoft = wanted == Detail::soft && !atOutput.isOne();
+    shownScale = shownSoft ? PictureScale::one() : atOutput;
+    std::unique_ptr<PictureBuffers>& set = shownSoft ? softBuffers : buffers;
+    const PictureSize size = decoder.sizeOf(picture, shownScale);
+    if (!set || set->pictureSize() != size) {
+      set.reset();
+      set = std::make_unique<PictureBuffers>(
           globals.shm, size,
-          PictureSize{scale.toDevice(clientWidth), scale.toDevice(clientHeight)});
+          PictureSize{shownScale.toDevice(clientWidth), shownScale.toDevice(clientHeight)});
     }
     // The compositor reads a wl_shm buffer until it is shown no longer, so the
     // picture is decoded into the other of two.
-    owner.serve(Clock::TimePoint::max(), [this] { return buffers->anyFree(); });
-    const PictureBuffers::Slot slot = buffers->takeFree();
-    decoder.decodeInto(picture, scale, slot.pixels);
+    owner.serve(Clock::TimePoint::max(), [&set] { return set->anyFree(); });
+    const PictureBuffers::Slot slot = set->takeFree();
+    decoder.decodeInto(picture, shownScale, slot.pixels);
     // An output's scale is a whole number: so is the picture's here.
     constexpr int kQuartersInOne = PictureScale::one().quarters();
-    wl_surface_set_buffer_scale(surface, scale.quarters() / kQuartersInOne);
+    wl_surface_set_buffer_scale(surface, shownScale.quarters() / kQuartersInOne);
     wl_surface_attach(surface, slot.buffer, 0, 0);
-    wl_surface_damage_buffer(surface, 0, 0, buffers->shownSize().width,
-                             buffers->shownSize().height);
+    wl_surface_damage_buffer(surface, 0, 0, set->shownSize().width, set->shownSize().height);
     if (frameCallback != nullptr) {
       wl_callback_destroy(frameCallback);
     }
@@ -155,6 +159,7 @@ struct WaylandWindow::State {
     wl_callback_add_listener(frameCallback, &kFrameListener, this);
     wl_surface_commit(surface);
     connection->flush();
+    return shownSoft ? Detail::soft : Detail::sharp;
   }
 
   // Reads what has arrived and serves the compositor; input is kept for the
@@ -193,8 +198,9 @@ struct WaylandWindow::State {
       owner.pacer().setRefreshRate(
           globals.outputs.refreshRateOf(output).value_or(kFallbackRefreshRate));
     }
-    if (shown != nullptr && buffers->shownSize().width != outputScale().toDevice(clientWidth)) {
-      present(*shown);
+    // A soft picture the compositor scales to any output; it is sharpened once it stays.
+    if (owner.shownPicture() != nullptr && !shownSoft && shownScale != outputScale()) {
+      present(*owner.shownPicture(), Detail::sharp);
     }
   }
 
@@ -312,12 +318,15 @@ struct WaylandWindow::State {
   // whose scale sizes its pictures.
   const wl_output* output = nullptr;
   bool outputChanged = false;
-  // The picture last presented, shown again when the scale changes.
-  const EncodedPicture* shown = nullptr;
+  // How the picture on screen was presented, which an output of another scale shows soft.
+  PictureScale shownScale = PictureScale::one();
+  bool shownSoft = false;
   bool presenting = false;
   wl_callback* frameCallback = nullptr;
   JpegDecoder decoder;
+  // The sharp pictures at the output's scale, and the soft ones at 1, made when first needed.
   std::unique_ptr<PictureBuffers> buffers;
+  std::unique_ptr<PictureBuffers> softBuffers;
   bool settledIn = false;
   // A failure a listener noted, thrown once the dispatch has returned.
   std::optional<std::string> failure;
@@ -500,8 +509,8 @@ bool WaylandWindow::firstPainted() const {
   return state_->settledIn;
 }
 
-void WaylandWindow::present(const EncodedPicture& picture) {
-  state_->present(picture);
+PacedWindow::Detail WaylandWindow::present(const EncodedPicture& picture, Detail detail) {
+  return state_->present(picture, detail);
 }
 
 }  // namespace morvane::platform::wayland

@@ -25,6 +25,7 @@
 #include "platform/x11/key_character.h"
 #include "platform/x11/monitors.h"
 #include "platform/x11/picture_image.h"
+#include "platform/x11/soft_picture.h"
 #include "platform/x11/window_icon.h"
 
 namespace morvane::platform::x11 {
@@ -64,6 +65,7 @@ bool sharedMemoryUsable(const DisplayConnection& connection) {
 }  // namespace
 
 struct X11Window::State {
+  using Detail = PacedWindow::Detail;
   State(X11Window& self, const WindowLayout& layout)
       : owner(self),
         display(connection.get()),
@@ -163,7 +165,20 @@ struct X11Window::State {
                     static_cast<int>(icon.size()));
   }
 
-  void present(const EncodedPicture& picture) {
+  // A soft picture is the frame itself, scaled by the server (SoftPicture); at scale 1 and
+  // without RENDER every picture is sharp.
+  Detail present(const EncodedPicture& picture, Detail wanted) {
+    if (wanted == Detail::soft && !scale.isOne() && softPictureOffered(picture)) {
+      decoder.decodeInto(picture, PictureScale::one(), soft->pixelsToWrite());
+      soft->takeWritten(gc);
+      shownSoft = true;
+      if (viewable) {
+        soft->put(0, 0, clientWidth, clientHeight);
+        XFlush(display);
+      }
+      return Detail::soft;
+    }
+    shownSoft = false;
     const PictureSize size = decoder.sizeOf(picture, scale);
     if (!image || image->size() != size) {
       image.reset();
@@ -176,6 +191,17 @@ struct X11Window::State {
       image->put(gc, 0, 0, clientWidth, clientHeight);
       XFlush(display);
     }
+    return Detail::sharp;
+  }
+
+  bool softPictureOffered(const EncodedPicture& picture) {
+    if (!softAsked) {
+      softAsked = true;
+      soft = SoftPicture::where(display, shareMemory, decoder.sizeOf(picture, PictureScale::one()),
+                                {scale.toLogical(clientWidth), scale.toLogical(clientHeight)},
+                                window, scale);
+    }
+    return soft != nullptr;
   }
 
   // Reads what has arrived and serves the window system; input is kept for
@@ -211,7 +237,9 @@ struct X11Window::State {
   void take(XEvent& event) {
     switch (event.type) {
       case Expose:
-        if (image) {
+        if (shownSoft) {
+          soft->put(event.xexpose.x, event.xexpose.y, event.xexpose.width, event.xexpose.height);
+        } else if (image) {
           image->put(gc, event.xexpose.x, event.xexpose.y, event.xexpose.width,
                      event.xexpose.height);
         }
@@ -379,6 +407,10 @@ struct X11Window::State {
   GC gc = nullptr;
   JpegDecoder decoder;
   std::unique_ptr<PictureImage> image;
+  // Made when a soft picture is first asked for, if the server can scale one.
+  bool softAsked = false;
+  std::unique_ptr<SoftPicture> soft;
+  bool shownSoft = false;
   bool viewable = false;
   bool settledIn = false;
   bool monitorMayHaveChanged = false;
@@ -405,8 +437,8 @@ bool X11Window::firstPainted() const {
   return state_->settledIn;
 }
 
-void X11Window::present(const EncodedPicture& picture) {
-  state_->present(picture);
+X11Window::Detail X11Window::present(const EncodedPicture& picture, Detail detail) {
+  return state_->present(picture, detail);
 }
 
 }  // namespace morvane::platform::x11

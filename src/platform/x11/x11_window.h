@@ -23,7 +23,7 @@ class X11Window final : public PacedWindow {
   void takeArrivedEvents() override;
   void waitForEvents(Clock::TimePoint deadline) override;
   bool firstPainted() const override;
-  void present(const EncodedPicture& picture) override;
+  Detail present(const EncodedPicture& picture, Detail detail) override;
 
   struct State;
   std::unique_ptr<State> state_;

@@ -1,0 +1,66 @@
+#include "platform/x11/soft_picture.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/Xrender.h>
+
+namespace morvane::platform::x11 {
+
+std::unique_ptr<SoftPicture> SoftPicture::where(Display* display, bool shareMemory,
+                                                PictureSize frame, PictureSize logicalArea,
+                                                ::Window window, PictureScale scale) {
+  int eventBase = 0;
+  int errorBase = 0;
+  int major = 0;
+  int minor = 0;
+  // Filters and the pad repeat came with RENDER 0.10.
+  constexpr int kFiltersMinor = 10;
+  if (!XRenderQueryExtension(display, &eventBase, &errorBase) ||
+      !XRenderQueryVersion(display, &major, &minor) || (major == 0 && minor < kFiltersMinor)) {
+    return nullptr;
+  }
+  return std::make_unique<SoftPicture>(display, shareMemory, frame, logicalArea, window, scale);
+}
+
+SoftPicture::SoftPicture(Display* display, bool shareMemory, PictureSize frame,
+                         PictureSize logicalArea, ::Window window, PictureScale scale)
+    : display_(display), logicalArea_(logicalArea) {
+  const int screen = DefaultScreen(display);
+  pixmap_ = XCreatePixmap(display, window, static_cast<unsigned>(logicalArea.width),
+                          static_cast<unsigned>(logicalArea.height),
+                          static_cast<unsigned>(DefaultDepth(display, screen)));
+  frame_ = std::make_unique<PictureImage>(display, shareMemory, frame, pixmap_, logicalArea);
+  XRenderPictFormat* format = XRenderFindVisualFormat(display, DefaultVisual(display, screen));
+  // The last rows and columns are scaled from themselves, not from the black beyond them.
+  XRenderPictureAttributes attributes{};
+  attributes.repeat = RepeatPad;
+  source_ = XRenderCreatePicture(display, pixmap_, format, CPRepeat, &attributes);
+  destination_ = XRenderCreatePicture(display, window, format, 0, nullptr);
+  // A window pixel at (x, y) shows the frame at (x, y) / scale.
+  const double toFrame = static_cast<double>(PictureScale::one().quarters()) / scale.quarters();
+  XTransform transform{};
+  transform.matrix[0][0] = XDoubleToFixed(toFrame);
+  transform.matrix[1][1] = XDoubleToFixed(toFrame);
+  transform.matrix[2][2] = XDoubleToFixed(1);
+  XRenderSetPictureTransform(display, source_, &transform);
+  char bilinear[] = FilterBilinear;
+  XRenderSetPictureFilter(display, source_, bilinear, nullptr, 0);
+}
+
+SoftPicture::~SoftPicture() {
+  XRenderFreePicture(display_, destination_);
+  XRenderFreePicture(display_, source_);
+  frame_.reset();
+  XFreePixmap(display_, pixmap_);
+}
+
+void SoftPicture::takeWritten(GC gc) {
+  frame_->takeWritten(gc);
+  frame_->put(gc, 0, 0, logicalArea_.width, logicalArea_.height);
+}
+
+void SoftPicture::put(int x, int y, int width, int height) {
+  XRenderComposite(display_, PictOpSrc, source_, None, destination_, x, y, 0, 0, x, y,
+                   static_cast<unsigned>(width), static_cast<unsigned>(height));
+}
+
+}  // namespace morvane::platform::x11

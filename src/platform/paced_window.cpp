@@ -20,12 +20,15 @@ void PacedWindow::showPicture(const EncodedPicture& picture) {
   if (&picture == shown_) {
     return;
   }
-  // A picture that comes after one that stayed is likely to stay too.
+  // Soft only in a run: the first picture's successor comes a refresh after
+  // it, and then stays for the start-up pace.
   const auto at = clock_.now();
-  const Detail detail = shown_ == nullptr || at - shownAt_ >= kStill ? Detail::sharp : Detail::soft;
+  const bool cameFast = shown_ != nullptr && at - shownAt_ < kStill;
+  const Detail detail = cameFast && shownCameFast_ ? Detail::soft : Detail::sharp;
   shownDetail_ = presentAlone(picture, detail);
   shown_ = &picture;
   shownAt_ = at;
+  shownCameFast_ = cameFast;
 }
 
 void PacedWindow::processPendingEvents() {

@@ -17,14 +17,14 @@ namespace morvane::platform {
 //
 // Above scale 1 a picture may be shown soft, the frame itself scaled up by
 // the window system, a quarter of the pixels of the sharp one decoded from
-// the double-size frame. A picture that comes within kStill of the one before (a run at a
-// pace faster than that) is shown soft; one that stays kStill is presented
-// again, sharp, while the window waits; one that comes after a picture that
-// stayed (the start-up pace, a stop, a scrub, the slower paces) is shown
-// sharp at once, as the first picture is. At the paces faster than kStill,
-// decoding the double-size frame at each step would cost about three times
-// the processor's time of scale 1; a person sees the fine detail only in a
-// picture that stays.
+// the double-size frame. A picture that comes within kStill of the one
+// before, which came within kStill of its own (a run at a pace faster than
+// that), is shown soft; one that stays kStill is presented again, sharp,
+// while the window waits. Any other (the first two, the start-up pace, a
+// stop, a scrub, the slower paces) is shown sharp at once. At the paces
+// faster than kStill, decoding the double-size frame at each step would
+// cost about three times the processor's time of scale 1; a person sees the
+// fine detail only in a picture that stays.
 class PacedWindow : public Window {
  public:
   static constexpr std::chrono::milliseconds kStill{100};
@@ -78,6 +78,8 @@ class PacedWindow : public Window {
   const EncodedPicture* shown_ = nullptr;
   Clock::TimePoint shownAt_{};
   Detail shownDetail_ = Detail::sharp;
+  // Whether the shown picture came within kStill of the one before.
+  bool shownCameFast_ = false;
   // While a picture is presented, its waits present nothing else.
   bool presenting_ = false;
 };

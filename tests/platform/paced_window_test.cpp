@@ -117,9 +117,9 @@ TEST(PacedWindow, APictureAlreadyShownIsNotPresentedAgainButItsPassStillWaitsIts
   EXPECT_EQ(window.presented()[1].at, start + milliseconds(60));
 }
 
-// A picture that comes within 100 ms of the one before is soft, and sharp once it has stayed
-// 100 ms; one that comes after a picture that stayed is sharp at once. At scale 1 each picture
-// is presented once.
+// In a run, where a picture comes within 100 ms of the one before and that one within 100 ms
+// of its own, a picture is soft, and sharp once it has stayed 100 ms; any other is sharp at
+// once. At scale 1 each picture is presented once.
 TEST(PacedWindow, APictureInAFastRunIsSoftAndSharpOnceItStays) {
   using Detail = PacedWindow::Detail;
   const struct {
@@ -128,18 +128,20 @@ TEST(PacedWindow, APictureInAFastRunIsSoftAndSharpOnceItStays) {
   } cases[] = {
       {true,
        {{"first", 20, Detail::sharp},
-        {"second", 40, Detail::soft},
-        {"second", 140, Detail::sharp},
-        {"first", 300, Detail::sharp},
-        {"second", 320, Detail::soft},
-        {"first", 380, Detail::soft},
-        {"first", 480, Detail::sharp}}},
+        {"second", 40, Detail::sharp},
+        {"first", 60, Detail::soft},
+        {"first", 160, Detail::sharp},
+        {"second", 300, Detail::sharp},
+        {"first", 320, Detail::sharp},
+        {"second", 380, Detail::soft},
+        {"second", 480, Detail::sharp}}},
       {false,
        {{"first", 20, Detail::sharp},
         {"second", 40, Detail::sharp},
-        {"first", 300, Detail::sharp},
-        {"second", 320, Detail::sharp},
-        {"first", 380, Detail::sharp}}},
+        {"first", 60, Detail::sharp},
+        {"second", 300, Detail::sharp},
+        {"first", 320, Detail::sharp},
+        {"second", 380, Detail::sharp}}},
   };
   for (const auto& c : cases) {
     FakeClock clock;
@@ -148,11 +150,12 @@ TEST(PacedWindow, APictureInAFastRunIsSoftAndSharpOnceItStays) {
     window.pauseUntil(start);  // painted, and paced from now
     window.showPicture(kFirst);
     window.showPicture(kSecond);
+    window.showPicture(kFirst);
     window.pauseUntil(start + milliseconds(300));
-    window.showPicture(kFirst);
     window.showPicture(kSecond);
-    window.pauseUntil(start + milliseconds(380));
     window.showPicture(kFirst);
+    window.pauseUntil(start + milliseconds(380));
+    window.showPicture(kSecond);
     window.pauseUntil(start + milliseconds(600));
     std::vector<std::tuple<std::string_view, int, Detail>> presented;
     for (const auto& p : window.presented()) {

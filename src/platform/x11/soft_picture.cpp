@@ -12,7 +12,7 @@ std::unique_ptr<SoftPicture> SoftPicture::where(Display* display, bool shareMemo
   int errorBase = 0;
   int major = 0;
   int minor = 0;
-  // Filters and the pad repeat came with RENDER 0.10.
+  // Transforms came with RENDER 0.6, filters and the pad repeat with 0.10.
   constexpr int kFiltersMinor = 10;
   if (!XRenderQueryExtension(display, &eventBase, &errorBase) ||
       !XRenderQueryVersion(display, &major, &minor) || (major == 0 && minor < kFiltersMinor)) {
@@ -42,8 +42,11 @@ SoftPicture::SoftPicture(Display* display, bool shareMemory, PictureSize frame,
   transform.matrix[1][1] = XDoubleToFixed(toFrame);
   transform.matrix[2][2] = XDoubleToFixed(1);
   XRenderSetPictureTransform(display, source_, &transform);
-  char bilinear[] = FilterBilinear;
-  XRenderSetPictureFilter(display, source_, bilinear, nullptr, 0);
+  // Each frame pixel as a block of device pixels, as a screen at scale 1 shows it: the server
+  // scales so at about twice the cost of its plain copy of the window's pixels, and bilinearly
+  // at four times, more than decoding the double-size frame saves.
+  char nearest[] = FilterNearest;
+  XRenderSetPictureFilter(display, source_, nearest, nullptr, 0);
 }
 
 SoftPicture::~SoftPicture() {

@@ -17,7 +17,7 @@ namespace morvane::platform::x11 {
 // scales nothing: without RENDER there is no soft picture.
 class SoftPicture {
  public:
-  // Null where the server offers no RENDER, or where it offers no bilinear filter.
+  // Null where the server offers no RENDER, or one older than its filters.
   static std::unique_ptr<SoftPicture> where(_XDisplay* display, bool shareMemory, PictureSize frame,
                                             PictureSize logicalArea, unsigned long window,
                                             PictureScale scale);

@@ -134,24 +134,27 @@ struct WaylandWindow::State {
     const PictureScale atOutput = outputScale();
     shownSoft = wanted == Detail::soft && !atOutput.isOne();
     shownScale = shownSoft ? PictureScale::one() : atOutput;
-    std::unique_ptr<PictureBuffers>& set = shownSoft ? softBuffers : buffers;
-    const PictureSize size = decoder.sizeOf(picture, shownScale);
-    if (!set || set->pictureSize() != size) {
-      set.reset();
-      set = std::make_unique<PictureBuffers>(
+    // The soft picture lies in the sharp ones' memory, which it takes no more of.
+    const PictureSize size = decoder.sizeOf(picture, atOutput);
+    if (!buffers || buffers->pictureSize() != size) {
+      buffers.reset();
+      buffers = std::make_unique<PictureBuffers>(
           globals.shm, size,
-          PictureSize{shownScale.toDevice(clientWidth), shownScale.toDevice(clientHeight)});
+          PictureSize{atOutput.toDevice(clientWidth), atOutput.toDevice(clientHeight)},
+          PictureBuffers::Soft{decoder.sizeOf(picture, PictureScale::one()),
+                               {clientWidth, clientHeight}});
     }
     // The compositor reads a wl_shm buffer until it is shown no longer, so the
     // picture is decoded into the other of two.
-    owner.serve(Clock::TimePoint::max(), [&set] { return set->anyFree(); });
-    const PictureBuffers::Slot slot = set->takeFree();
+    owner.serve(Clock::TimePoint::max(), [this] { return buffers->anyFree(); });
+    const PictureBuffers::Slot slot = buffers->takeFree(shownSoft);
     decoder.decodeInto(picture, shownScale, slot.pixels);
     // An output's scale is a whole number: so is the picture's here.
     constexpr int kQuartersInOne = PictureScale::one().quarters();
     wl_surface_set_buffer_scale(surface, shownScale.quarters() / kQuartersInOne);
     wl_surface_attach(surface, slot.buffer, 0, 0);
-    wl_surface_damage_buffer(surface, 0, 0, set->shownSize().width, set->shownSize().height);
+    const PictureSize shownSize = buffers->shownSize(shownSoft);
+    wl_surface_damage_buffer(surface, 0, 0, shownSize.width, shownSize.height);
     if (frameCallback != nullptr) {
       wl_callback_destroy(frameCallback);
     }
@@ -324,9 +327,7 @@ struct WaylandWindow::State {
   bool presenting = false;
   wl_callback* frameCallback = nullptr;
   JpegDecoder decoder;
-  // The sharp pictures at the output's scale, and the soft ones at 1, made when first needed.
   std::unique_ptr<PictureBuffers> buffers;
-  std::unique_ptr<PictureBuffers> softBuffers;
   bool settledIn = false;
   // A failure a listener noted, thrown once the dispatch has returned.
   std::optional<std::string> failure;

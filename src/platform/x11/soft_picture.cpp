@@ -5,8 +5,7 @@
 
 namespace morvane::platform::x11 {
 
-std::unique_ptr<SoftPicture> SoftPicture::where(Display* display, bool shareMemory,
-                                                PictureSize frame, PictureSize logicalArea,
+std::unique_ptr<SoftPicture> SoftPicture::where(Display* display, PictureSize logicalArea,
                                                 ::Window window, PictureScale scale) {
   int eventBase = 0;
   int errorBase = 0;
@@ -18,17 +17,16 @@ std::unique_ptr<SoftPicture> SoftPicture::where(Display* display, bool shareMemo
       !XRenderQueryVersion(display, &major, &minor) || (major == 0 && minor < kFiltersMinor)) {
     return nullptr;
   }
-  return std::make_unique<SoftPicture>(display, shareMemory, frame, logicalArea, window, scale);
+  return std::make_unique<SoftPicture>(display, logicalArea, window, scale);
 }
 
-SoftPicture::SoftPicture(Display* display, bool shareMemory, PictureSize frame,
-                         PictureSize logicalArea, ::Window window, PictureScale scale)
+SoftPicture::SoftPicture(Display* display, PictureSize logicalArea, ::Window window,
+                         PictureScale scale)
     : display_(display), logicalArea_(logicalArea) {
   const int screen = DefaultScreen(display);
   pixmap_ = XCreatePixmap(display, window, static_cast<unsigned>(logicalArea.width),
                           static_cast<unsigned>(logicalArea.height),
                           static_cast<unsigned>(DefaultDepth(display, screen)));
-  frame_ = std::make_unique<PictureImage>(display, shareMemory, frame, pixmap_, logicalArea);
   XRenderPictFormat* format = XRenderFindVisualFormat(display, DefaultVisual(display, screen));
   // The last rows and columns are scaled from themselves, not from the black beyond them.
   XRenderPictureAttributes attributes{};
@@ -52,13 +50,11 @@ SoftPicture::SoftPicture(Display* display, bool shareMemory, PictureSize frame,
 SoftPicture::~SoftPicture() {
   XRenderFreePicture(display_, destination_);
   XRenderFreePicture(display_, source_);
-  frame_.reset();
   XFreePixmap(display_, pixmap_);
 }
 
-void SoftPicture::takeWritten(GC gc) {
-  frame_->takeWritten(gc);
-  frame_->put(gc, 0, 0, logicalArea_.width, logicalArea_.height);
+void SoftPicture::takeFrom(PictureImage& image, GC gc) {
+  image.putInto(gc, pixmap_, logicalArea_);
 }
 
 void SoftPicture::put(int x, int y, int width, int height) {

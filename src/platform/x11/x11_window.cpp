@@ -168,9 +168,11 @@ struct X11Window::State {
   // A soft picture is the frame itself, scaled by the server (SoftPicture); at scale 1 and
   // without RENDER every picture is sharp.
   Detail present(const EncodedPicture& picture, Detail wanted) {
-    if (wanted == Detail::soft && !scale.isOne() && softPictureOffered(picture)) {
-      decoder.decodeInto(picture, PictureScale::one(), soft->pixelsToWrite());
-      soft->takeWritten(gc);
+    // The first picture is sharp, so the image is there.
+    if (wanted == Detail::soft && !scale.isOne() && image && softPictureOffered()) {
+      const PictureSize frame = decoder.sizeOf(picture, PictureScale::one());
+      decoder.decodeInto(picture, PictureScale::one(), image->pixelsToWrite(frame));
+      soft->takeFrom(*image, gc);
       shownSoft = true;
       if (viewable) {
         soft->put(0, 0, clientWidth, clientHeight);
@@ -194,12 +196,11 @@ struct X11Window::State {
     return Detail::sharp;
   }
 
-  bool softPictureOffered(const EncodedPicture& picture) {
+  bool softPictureOffered() {
     if (!softAsked) {
       softAsked = true;
-      soft = SoftPicture::where(display, shareMemory, decoder.sizeOf(picture, PictureScale::one()),
-                                {scale.toLogical(clientWidth), scale.toLogical(clientHeight)},
-                                window, scale);
+      soft = SoftPicture::where(
+          display, {scale.toLogical(clientWidth), scale.toLogical(clientHeight)}, window, scale);
     }
     return soft != nullptr;
   }

@@ -48,7 +48,9 @@ SoftPicture::SoftPicture(Display* display, PictureSize logicalArea, ::Window win
 }
 
 SoftPicture::~SoftPicture() {
-  XRenderFreePicture(display_, destination_);
+  if (destination_ != 0) {
+    XRenderFreePicture(display_, destination_);
+  }
   XRenderFreePicture(display_, source_);
   XFreePixmap(display_, pixmap_);
 }

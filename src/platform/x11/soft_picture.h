@@ -31,6 +31,8 @@ class SoftPicture {
   void takeFrom(PictureImage& image, _XGC* gc);
   // Shows the part of the window at (x, y, width, height), scaled from the frame.
   void put(int x, int y, int width, int height);
+  // The window is destroyed: the server has freed what drew into it with it.
+  void forgetWindow() { destination_ = 0; }
 
  private:
   _XDisplay* display_;

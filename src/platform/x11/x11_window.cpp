@@ -81,6 +81,7 @@ struct X11Window::State {
   }
 
   ~State() {
+    soft.reset();
     image.reset();
     XFreeGC(display, gc);
     if (window != None) {
@@ -263,6 +264,9 @@ struct X11Window::State {
       case DestroyNotify:
         if (event.xdestroywindow.window == window) {
           window = None;  // nothing left to destroy on the way out
+          if (soft) {
+            soft->forgetWindow();
+          }
           throw PlatformError("the window was destroyed by another program");
         }
         break;

@@ -127,34 +127,28 @@ int run(const std::string& program, const std::filesystem::path& framesDir) {
       }
     }
   }
+  // CPU and peak memory at each scale and pace, `measure` running the program on a window system.
+  const auto cpuRounds = [&](const std::string& cpu, const std::string& memory,
+                             const auto& measure) {
+    for (int round = 0; round < kCpuRounds; ++round) {
+      for (const auto& scale : rotated(scales, round)) {
+        for (const auto& pace : paces) {
+          const CpuSample sample = measure(program, scale, pace);
+          std::cerr << cpu << ", round " << round << ", " << scale.name << ", " << pace.name << ": "
+                    << format(sample.programAndServerPercent, 2) << " %, peak "
+                    << format(sample.peakResidentMib, 1) << " MiB\n";
+          samples.add(cpu + ", " + pace.name, scale.name, sample.programAndServerPercent);
+          samples.add(memory + ", " + pace.name, scale.name, sample.peakResidentMib);
+        }
+      }
+    }
+  };
   const std::string cpu = "CPU, program + X server (% of a core)";
   const std::string memory = "Peak memory, VmHWM (MiB)";
-  for (int round = 0; round < kCpuRounds; ++round) {
-    for (const auto& scale : rotated(scales, round)) {
-      for (const auto& pace : paces) {
-        const auto sample = measureCpu(program, scale, pace);
-        std::cerr << "cpu, round " << round << ", " << scale.name << ", " << pace.name << ": "
-                  << format(sample.programAndServerPercent, 2) << " %, peak "
-                  << format(sample.peakResidentMib, 1) << " MiB\n";
-        samples.add(cpu + ", " + pace.name, scale.name, sample.programAndServerPercent);
-        samples.add(memory + ", " + pace.name, scale.name, sample.peakResidentMib);
-      }
-    }
-  }
+  cpuRounds(cpu, memory, measureCpu);
   const std::string waylandCpu = "Wayland: CPU, program + sway (% of a core)";
   const std::string waylandMemory = "Wayland: peak memory, VmHWM (MiB)";
-  for (int round = 0; round < kCpuRounds; ++round) {
-    for (const auto& scale : rotated(scales, round)) {
-      for (const auto& pace : paces) {
-        const auto sample = measureWaylandCpu(program, scale, pace);
-        std::cerr << "wayland cpu, round " << round << ", " << scale.name << ", " << pace.name
-                  << ": " << format(sample.programAndServerPercent, 2) << " %, peak "
-                  << format(sample.peakResidentMib, 1) << " MiB\n";
-        samples.add(waylandCpu + ", " + pace.name, scale.name, sample.programAndServerPercent);
-        samples.add(waylandMemory + ", " + pace.name, scale.name, sample.peakResidentMib);
-      }
-    }
-  }
+  cpuRounds(waylandCpu, waylandMemory, measureWaylandCpu);
 
   Table table("scale 2 / scale 1");
   const auto addRows = [&](const std::string& measure, int decimals, double target) {

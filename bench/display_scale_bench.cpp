@@ -2,12 +2,15 @@
 // 96 and at 192), round after round with the order rotated, and prints one Markdown table of what
 // the second costs against the first: time to the first picture, CPU of the program and the X
 // server at the start-up pace, at the pointer's slowest pace and at the fastest, and peak memory.
+// Then the same CPU and memory on Wayland: a headless sway with its output at scale 1 and at 2,
+// the program and the compositor.
 //
 // Usage: morvane_display_scale_bench PROGRAM FRAMES_DIR
 #include <chrono>
 #include <filesystem>
 #include <iostream>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,6 +20,7 @@
 #include "results_table.h"
 #include "support/child_process.h"
 #include "support/frame_matcher.h"
+#include "support/sway_session.h"
 #include "support/x11_display.h"
 #include "support/xvfb_server.h"
 
@@ -79,6 +83,29 @@ CpuSample measureCpu(const std::string& program, const DisplayScale& scale, cons
   return {percent, peakResidentMib(child)};
 }
 
+// The same on Wayland, in a sway of its own with its output at the scale.
+CpuSample measureWaylandCpu(const std::string& program, const DisplayScale& scale,
+                            const Pace& pace) {
+  const testing::SwaySession sway(testing::SwaySession::XWayland::off,
+                                  scale.devicePixelsPerLogical);
+  auto environment = sway.clientEnvironment();
+  environment["MORVANE_WINDOW_SYSTEM"] = "wayland";
+  // As the user that runs sway, as a desktop's programs do.
+  testing::ChildProcess child(
+      "setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", program}, environment);
+  const auto window = sway.findWindow("morvane", 20s);
+  if (!window) {
+    throw std::runtime_error("sway mapped no window of the program: " + child.capturedStderr());
+  }
+  std::this_thread::sleep_for(1s);
+  if (pace.pointer) {
+    sway.movePointerTo(window->area.x + pace.pointer->first, window->area.y + pace.pointer->second);
+  }
+  std::this_thread::sleep_for(5s + kCpuWarmUp);
+  const double percent = cpuPercentOver({{child.pid(), sway.pid()}}, kCpuWindow)[0];
+  return {percent, peakResidentMib(child.pid())};
+}
+
 int run(const std::string& program, const std::filesystem::path& framesDir) {
   const testing::FrameMatcher frames(framesDir);
   const testing::FrameMatcher doubleSizeFrames(framesDir / "2x");
@@ -100,20 +127,28 @@ int run(const std::string& program, const std::filesystem::path& framesDir) {
       }
     }
   }
-  const std::string cpu = "CPU, program + X server (% of a core)";
-  const std::string memory = "Peak memory, VmHWM (MiB)";
-  for (int round = 0; round < kCpuRounds; ++round) {
-    for (const auto& scale : rotated(scales, round)) {
-      for (const auto& pace : paces) {
-        const auto sample = measureCpu(program, scale, pace);
-        std::cerr << "cpu, round " << round << ", " << scale.name << ", " << pace.name << ": "
-                  << format(sample.programAndServerPercent, 2) << " %, peak "
-                  << format(sample.peakResidentMib, 1) << " MiB\n";
-        samples.add(cpu + ", " + pace.name, scale.name, sample.programAndServerPercent);
-        samples.add(memory + ", " + pace.name, scale.name, sample.peakResidentMib);
+  // CPU and peak memory at each scale and pace, `measure` running the program on a window system.
+  const auto cpuRounds = [&](const std::string& cpu, const std::string& memory,
+                             const auto& measure) {
+    for (int round = 0; round < kCpuRounds; ++round) {
+      for (const auto& scale : rotated(scales, round)) {
+        for (const auto& pace : paces) {
+          const CpuSample sample = measure(program, scale, pace);
+          std::cerr << cpu << ", round " << round << ", " << scale.name << ", " << pace.name << ": "
+                    << format(sample.programAndServerPercent, 2) << " %, peak "
+                    << format(sample.peakResidentMib, 1) << " MiB\n";
+          samples.add(cpu + ", " + pace.name, scale.name, sample.programAndServerPercent);
+          samples.add(memory + ", " + pace.name, scale.name, sample.peakResidentMib);
+        }
       }
     }
-  }
+  };
+  const std::string cpu = "CPU, program + X server (% of a core)";
+  const std::string memory = "Peak memory, VmHWM (MiB)";
+  cpuRounds(cpu, memory, measureCpu);
+  const std::string waylandCpu = "Wayland: CPU, program + sway (% of a core)";
+  const std::string waylandMemory = "Wayland: peak memory, VmHWM (MiB)";
+  cpuRounds(waylandCpu, waylandMemory, measureWaylandCpu);
 
   Table table("scale 2 / scale 1");
   const auto addRows = [&](const std::string& measure, int decimals, double target) {
@@ -130,6 +165,12 @@ int run(const std::string& program, const std::filesystem::path& framesDir) {
   }
   for (const auto& pace : paces) {
     addRows(memory + ", " + pace.name, 1, 2.0);
+  }
+  for (const auto& pace : paces) {
+    addRows(waylandCpu + ", " + pace.name, 2, 1.5);
+  }
+  for (const auto& pace : paces) {
+    addRows(waylandMemory + ", " + pace.name, 1, 2.0);
   }
   table.print();
   return 0;

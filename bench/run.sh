@@ -18,7 +18,7 @@ echo "bench: program against its peers under Xvfb (about eight minutes)" >&2
 table=$(build-bench/bench/morvane_bench build-bench/morvane build-bench/bench/morvane_floor \
   assets/frames build-bench/pace.csv)
 
-echo "bench: the program on a screen of scale 2 against scale 1 (about three minutes)" >&2
+echo "bench: the program on a screen of scale 2 against scale 1, on X11 and Wayland (about ten minutes)" >&2
 scale_table=$(build-bench/bench/morvane_display_scale_bench build-bench/morvane assets/frames)
 
 echo "bench: the program on Wayland and through XWayland in headless sway (about three minutes)" >&2

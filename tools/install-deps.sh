@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages_for() {
   case "$1" in
-    build) echo cmake make g++ pkg-config libx11-dev libxext-dev libxrandr-dev libturbojpeg0-dev libpng-dev \
+    build) echo cmake make g++ pkg-config libx11-dev libxext-dev libxrandr-dev libxrender-dev libturbojpeg0-dev libpng-dev \
       libwayland-dev wayland-protocols libxkbcommon-dev libdecor-0-dev ;;
     windows) echo cmake make g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix ;;
     windows-test) echo python3 python3-pefile wine64 wine32:i386 xvfb openbox qemu-system-x86 busybox-static e2fsprogs ;;
@@ -30,7 +30,7 @@ packages_for() {
     # and the emulator that runs the programs made with them.
     arm) echo cmake make g++ g++-aarch64-linux-gnu g++-arm-linux-gnueabihf qemu-user-static
       for arch in arm64 armhf; do
-        for pkg in pkgconf libstdc++6 libx11-dev libxext-dev libxrandr-dev libturbojpeg0-dev libpng-dev \
+        for pkg in pkgconf libstdc++6 libx11-dev libxext-dev libxrandr-dev libxrender-dev libturbojpeg0-dev libpng-dev \
           libwayland-dev libxkbcommon-dev libdecor-0-dev libgtest-dev libdecor-0-plugin-1-cairo; do
           echo "$pkg:$arch"
         done

@@ -22,8 +22,8 @@ namespace morvane::platform {
 struct EncodedPicture {
   std::string_view name;
   std::span<const unsigned char> jpeg;
-  // The same picture at twice the size, for screens of twice the density or more; empty where
-  // the window fetches its own (the browser's page).
+  // The same picture at twice the size, for screens of more density than 1: the desktop windows
+  // need it there; empty where the window fetches its own (the browser's page).
   std::span<const unsigned char> doubleSizeJpeg;
 };
 

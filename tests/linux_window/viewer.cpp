@@ -61,7 +61,8 @@ Viewer::Viewer(const ViewerSetup& setup, const std::vector<std::string>& launche
   window_ = *found;
   watch(std::make_unique<FrameWatch>(
       [this] { return display_->grabRgb(window_); }, [this](int x, int y) { movePointerTo(x, y); },
-      devicePixelsPerLogical_ == 1 ? frames() : doubleSizeFrames(), kExactMatch));
+      devicePixelsPerLogical_ == 1 ? frames() : doubleSizeFrames(), kExactMatch,
+      devicePixelsPerLogical_ == 1 ? nullptr : &frames()));
 }
 
 void Viewer::typeKey(KeySymbol keysym) {

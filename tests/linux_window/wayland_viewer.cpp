@@ -33,7 +33,8 @@ WaylandViewer::WaylandViewer(bool throughPingProxy, int outputScale)
   window_ = *found;
   watch(std::make_unique<FrameWatch>(
       [this] { return sway_->grab(window_.area); }, [this](int x, int y) { movePointerTo(x, y); },
-      outputScale == 1 ? Viewer::frames() : Viewer::doubleSizeFrames(), kExactMatch));
+      outputScale == 1 ? Viewer::frames() : Viewer::doubleSizeFrames(), kExactMatch,
+      outputScale == 1 ? nullptr : &Viewer::frames()));
 }
 
 // The program first: it ends its connection before the proxy stops carrying it.

@@ -170,8 +170,9 @@ TYPED_TEST(Window, ClickScrubsWithThePointerAndASecondClickResumesTheRun) {
 }
 
 // At 200 % the window is the size of everything else on the screen: twice the pixels, showing
-// the double-size frames pixel for pixel (which every read of the window checks), with the
-// pointer where the picture's logical pixels are.
+// the double-size frames pixel for pixel, with the pointer where the picture's logical pixels
+// are. Every read shows a frame: pixel for pixel, or during a run faster than a picture every
+// 100 ms, soft (the frame itself scaled up); a picture that stays is shown sharp.
 template <typename ViewerType>
 using WindowAtTwiceTheDensity = OnEachWindowSystem<ViewerType>;
 TYPED_TEST_SUITE(WindowAtTwiceTheDensity, WindowSystemsAtTwiceTheDensity, WindowSystemName);
@@ -179,7 +180,19 @@ TYPED_TEST_SUITE(WindowAtTwiceTheDensity, WindowSystemsAtTwiceTheDensity, Window
 TYPED_TEST(WindowAtTwiceTheDensity, IsTwiceTheSizeSharpAndTakesThePointerWhereItIsOnThePicture) {
   auto& viewer = this->viewer();
   EXPECT_EQ(viewer.deviceSize(), (WindowSize{2036, 1472}));
+  // At the start-up pace each picture stays five seconds: each is sharp from the first.
+  ASSERT_TRUE(viewer.waitForFrameOtherThan(-1, 20s).has_value()) << "no frame shown";
+  EXPECT_TRUE(viewer.lastReadSharp()) << "a picture at the start-up pace is soft";
   expectClickScrubsAndASecondClickResumesTheRun(viewer);
+
+  // A stop after a run at the fastest pace: the picture it stops on becomes sharp.
+  viewer.movePointerTo(0, 0);
+  for (int change = 0; change < 2; ++change) {
+    ASSERT_TRUE(viewer.waitForChange(10s).has_value()) << "the animation does not move";
+  }
+  viewer.typeKey(XK_space);
+  viewer.settledFrame();
+  EXPECT_TRUE(viewer.waitForSharp(10s)) << "the picture a stop shows stays soft";
 }
 
 // Handled in the event pass that ends the start-up pause of five seconds at the latest.

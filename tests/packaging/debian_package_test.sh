@@ -68,7 +68,7 @@ if [ "$depends" != "$owners" ]; then
   diff <(echo "$owners") <(echo "$depends") >&2 || true
 fi
 grep -qx libturbojpeg0 <<<"$depends" || fail "no dependency on libturbojpeg0"
-for p in libx11-6 libxext6 libxrandr2 libwayland-client0 libxkbcommon0 libdecor-0-0; do grep -qx "$p" <<<"$depends" || fail "no dependency on $p"; done
+for p in libx11-6 libxext6 libxrandr2 libxrender1 libwayland-client0 libxkbcommon0 libdecor-0-0; do grep -qx "$p" <<<"$depends" || fail "no dependency on $p"; done
 ! grep -q "^libsdl" <<<"$depends" || fail "depends on SDL"
 if grep -- '-dev$' <<<"$depends" >&2; then
   fail "depends on a development package"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
 #include <thread>
 
 #include "support/time_scale.h"
@@ -26,10 +27,42 @@ FrameWatch::Grabbed FrameWatch::grab() {
   return grabbed;
 }
 
+namespace {
+
+// Each pixel the mean of the 2 x 2 it covers.
+RgbImage halved(const RgbImage& image) {
+  RgbImage half{.width = image.width / 2, .height = image.height / 2, .rgb = {}};
+  half.rgb.resize(static_cast<std::size_t>(half.width) * half.height * 3);
+  const auto at = [&image](int x, int y, int channel) {
+    return static_cast<int>(
+        image.rgb[(static_cast<std::size_t>(y) * image.width + x) * 3 + channel]);
+  };
+  for (int y = 0; y < half.height; ++y) {
+    for (int x = 0; x < half.width; ++x) {
+      for (int channel = 0; channel < 3; ++channel) {
+        const int sum = at(2 * x, 2 * y, channel) + at(2 * x + 1, 2 * y, channel) +
+                        at(2 * x, 2 * y + 1, channel) + at(2 * x + 1, 2 * y + 1, channel);
+        half.rgb[(static_cast<std::size_t>(y) * half.width + x) * 3 + channel] =
+            static_cast<std::uint8_t>((sum + 2) / 4);
+      }
+    }
+  }
+  return half;
+}
+
+}  // namespace
+
 FrameRead FrameWatch::identify(Grabbed& grabbed) {
   if (const auto match = frames_.match(grabbed.image, tolerance_)) {
     grabbed.read.frame = match->index;
+    grabbed.read.sharp = true;
     lastFrameRead_ = grabbed.read;
+  } else if (softFrames_ != nullptr) {
+    const FrameMatch soft = softFrames_->identify(halved(grabbed.image));
+    if (soft.meanAbsoluteDifference < kSoftTolerance) {
+      grabbed.read.frame = soft.index;
+      lastFrameRead_ = grabbed.read;
+    }
   }
   return grabbed.read;
 }
@@ -91,6 +124,17 @@ int FrameWatch::settledFrame(std::chrono::milliseconds quiet) {
   }
   ADD_FAILURE() << "the animation does not stay on one frame";
   return frame;
+}
+
+bool FrameWatch::waitForSharp(std::chrono::milliseconds timeout) {
+  const auto deadline = Clock::now() + scaledTimeout(timeout);
+  do {
+    if (read().sharp) {
+      return true;
+    }
+    std::this_thread::sleep_for(5ms);
+  } while (Clock::now() < deadline);
+  return false;
 }
 
 void FrameWatch::setPaceByPointer(int x, int y) {

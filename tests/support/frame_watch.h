@@ -15,6 +15,8 @@ namespace morvane::testing {
 struct FrameRead {
   using Clock = std::chrono::steady_clock;
   int frame = -1;
+  // Shown pixel for pixel; a soft read shows the frame at half the density, scaled up.
+  bool sharp = false;
   Clock::time_point started;
   Clock::time_point finished;
 };
@@ -34,13 +36,19 @@ class FrameWatch {
   using Grab = std::function<RgbImage()>;
   using MovePointer = std::function<void(int x, int y)>;
 
-  // A grab shows a frame when its mean difference from that frame is below `tolerance`.
+  // A grab shows a frame when its mean difference from that frame is below `tolerance`. A
+  // window at twice the density may also show a frame soft (`softFrames`, at half its size):
+  // a grab that shows none of `frames` shows one soft when, halved, it lies nearer that one
+  // than kSoftTolerance, half as near as the nearest other pose's lies.
   FrameWatch(X11Display& display, WindowId window, const FrameMatcher& frames, double tolerance);
-  FrameWatch(Grab grab, MovePointer movePointer, const FrameMatcher& frames, double tolerance)
+  FrameWatch(Grab grab, MovePointer movePointer, const FrameMatcher& frames, double tolerance,
+             const FrameMatcher* softFrames = nullptr)
       : grab_(std::move(grab)),
         movePointer_(std::move(movePointer)),
         frames_(frames),
-        tolerance_(tolerance) {}
+        tolerance_(tolerance),
+        softFrames_(softFrames) {}
+  static constexpr double kSoftTolerance = 1.4;
 
   // The frame on screen now; fails the test unless the window shows one of the frames.
   int frameShown();
@@ -51,6 +59,10 @@ class FrameWatch {
   std::optional<FrameChange> waitForChange(std::chrono::milliseconds timeout);
   // The frame shown once it has stayed the same for `quiet`.
   int settledFrame(std::chrono::milliseconds quiet);
+  // Whether the last read that saw a frame saw it sharp.
+  bool lastReadSharp() const { return lastFrameRead_ && lastFrameRead_->sharp; }
+  // Reads until the window shows a frame sharp; whether it did within `timeout`.
+  bool waitForSharp(std::chrono::milliseconds timeout);
   // The pointer's position sets the pause in speed mode, but the start-up pause of five seconds
   // has to end before the program sees it.
   void setPaceByPointer(int x, int y);
@@ -70,6 +82,7 @@ class FrameWatch {
   MovePointer movePointer_;
   const FrameMatcher& frames_;
   double tolerance_;
+  const FrameMatcher* softFrames_;
   // The last read that saw a frame.
   std::optional<FrameRead> lastFrameRead_;
 };

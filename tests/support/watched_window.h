@@ -28,6 +28,10 @@ class WatchedWindow {
   // The frame shown once it has stayed the same for the quiet time the viewer set.
   int settledFrame() { return watch_->settledFrame(settleQuiet_); }
   void setPaceByPointer(int x, int y) { watch_->setPaceByPointer(x, y); }
+  // Whether the last read that saw a frame saw it pixel for pixel, not soft.
+  bool lastReadSharp() const { return watch_->lastReadSharp(); }
+  // Reads until the window shows a frame pixel for pixel; whether it did within `timeout`.
+  bool waitForSharp(std::chrono::milliseconds timeout) { return watch_->waitForSharp(timeout); }
 
  protected:
   // `settleQuiet`: how long a frame stays up before it counts as the one the animation stopped

@@ -1,5 +1,7 @@
 #include "platform/desktop/paced_window.h"
 
+#include <algorithm>
+
 namespace morvane::platform {
 
 void PacedWindow::activate(EventHandlers& handlers) {
@@ -18,8 +20,15 @@ void PacedWindow::showPicture(const EncodedPicture& picture) {
   if (&picture == shown_) {
     return;
   }
-  present(picture);
+  // Soft only in a run: the first picture's successor comes a refresh after
+  // it, and then stays for the start-up pace.
+  const auto at = clock_.now();
+  const bool cameFast = shown_ != nullptr && at - shownAt_ < kStill;
+  const Detail detail = cameFast && shownCameFast_ ? Detail::soft : Detail::sharp;
+  shownDetail_ = presentAlone(picture, detail);
   shown_ = &picture;
+  shownAt_ = at;
+  shownCameFast_ = cameFast;
 }
 
 void PacedWindow::processPendingEvents() {
@@ -42,8 +51,22 @@ void PacedWindow::serve(Clock::TimePoint deadline, const std::function<bool()>& 
     if ((enough && enough()) || clock_.now() >= deadline) {
       return;
     }
-    waitForEvents(deadline);
+    const bool sharpening = !presenting_ && shownDetail_ == Detail::soft;
+    if (sharpening && clock_.now() >= shownAt_ + kStill) {
+      shownDetail_ = presentAlone(*shown_, Detail::sharp);
+      continue;
+    }
+    waitForEvents(sharpening ? std::min(deadline, shownAt_ + kStill) : deadline);
   }
+}
+
+PacedWindow::Detail PacedWindow::presentAlone(const EncodedPicture& picture, Detail detail) {
+  presenting_ = true;
+  struct PresentEnd {
+    bool& presenting;
+    ~PresentEnd() { presenting = false; }
+  } presentEnd{presenting_};
+  return present(picture, detail);
 }
 
 }  // namespace morvane::platform

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace morvane::platform {
 namespace {
 
-// The largest factor the JPEG decoder scales by while decoding: two.
-constexpr int kMaxEighths = 16;
+constexpr int kEighthsInOne = 8;
 
 int floorDivide(int dividend, int divisor) {
   const int quotient = dividend / divisor;
@@ -37,10 +37,13 @@ float PictureScale::toLogicalPosition(int devicePixel) const {
 }
 
 JpegToDecode jpegToDecode(const EncodedPicture& picture, PictureScale scale) {
-  // The double-size picture at quarters / 2 is quarters eighths of it.
-  if (scale.isOne() || picture.doubleSizeJpeg.empty()) {
-    return {picture.jpeg, std::min(2 * scale.quarters(), kMaxEighths)};
+  if (scale.isOne()) {
+    return {picture.jpeg, kEighthsInOne};
   }
+  if (picture.doubleSizeJpeg.empty()) {
+    throw PlatformError(std::string(picture.name) + " has no picture at twice the size");
+  }
+  // The double-size picture at quarters / 2 is quarters eighths of it.
   return {picture.doubleSizeJpeg, scale.quarters()};
 }
 

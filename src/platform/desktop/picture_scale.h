@@ -41,8 +41,8 @@ class PictureScale {
 };
 
 // The stored picture to decode for `scale` and the eighths to scale it by while decoding: the
-// picture itself at 1, the double-size one above. Where there is no double-size picture, the
-// picture itself scaled up, as far as the decoder goes (twice).
+// picture itself at 1, the double-size one above, which is then required (PlatformError
+// without it).
 struct JpegToDecode {
   std::span<const unsigned char> jpeg;
   int eighths;

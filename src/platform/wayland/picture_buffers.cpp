@@ -24,11 +24,16 @@ void PictureBuffers::onRelease(void* part, wl_buffer*) {
   static_cast<Part*>(part)->busy = false;
 }
 
-PictureBuffers::PictureBuffers(wl_shm* shm, PictureSize picture, PictureSize window)
+PictureBuffers::PictureBuffers(wl_shm* shm, PictureSize picture, PictureSize window, Soft soft)
     : picture_(picture),
-      shown_{std::min(picture.width, window.width), std::min(picture.height, window.height)} {
+      shown_{std::min(picture.width, window.width), std::min(picture.height, window.height)},
+      soft_{soft.picture,
+            {std::min(soft.picture.width, soft.shown.width),
+             std::min(soft.picture.height, soft.shown.height)}} {
   const int pitch = picture.width * kBytesPerPixel;
-  const std::size_t partBytes = static_cast<std::size_t>(pitch) * picture.height;
+  const std::size_t partBytes =
+      std::max(static_cast<std::size_t>(pitch) * picture.height,
+               static_cast<std::size_t>(soft.picture.width) * kBytesPerPixel * soft.picture.height);
   bytes_ = partBytes * parts_.size();
   const int fd = memfd_create("morvane-pictures", MFD_CLOEXEC);
   if (fd < 0 || ftruncate(fd, static_cast<off_t>(bytes_)) != 0) {
@@ -57,6 +62,10 @@ PictureBuffers::PictureBuffers(wl_shm* shm, PictureSize picture, PictureSize win
         wl_shm_pool_create_buffer(pool, static_cast<std::int32_t>(i * partBytes), shown_.width,
                                   shown_.height, pitch, WL_SHM_FORMAT_XRGB8888);
     wl_buffer_add_listener(part.buffer, &listener, &part);
+    part.softBuffer = wl_shm_pool_create_buffer(
+        pool, static_cast<std::int32_t>(i * partBytes), soft_.shown.width, soft_.shown.height,
+        soft_.picture.width * kBytesPerPixel, WL_SHM_FORMAT_XRGB8888);
+    wl_buffer_add_listener(part.softBuffer, &listener, &part);
   }
   // The buffers keep the memory shared; the pool is needed no longer.
   wl_shm_pool_destroy(pool);
@@ -65,6 +74,7 @@ PictureBuffers::PictureBuffers(wl_shm* shm, PictureSize picture, PictureSize win
 PictureBuffers::~PictureBuffers() {
   for (Part& part : parts_) {
     wl_buffer_destroy(part.buffer);
+    wl_buffer_destroy(part.softBuffer);
   }
   munmap(memory_, bytes_);
 }
@@ -73,9 +83,13 @@ bool PictureBuffers::anyFree() const {
   return std::ranges::any_of(parts_, [](const Part& part) { return !part.busy; });
 }
 
-PictureBuffers::Slot PictureBuffers::takeFree() {
+PictureBuffers::Slot PictureBuffers::takeFree(bool soft) {
   const auto part = std::ranges::find_if(parts_, [](const Part& p) { return !p.busy; });
   part->busy = true;
+  if (soft) {
+    return {{part->pixels, soft_.picture, soft_.picture.width * kBytesPerPixel, kXrgb8888Order},
+            part->softBuffer};
+  }
   return {{part->pixels, picture_, picture_.width * kBytesPerPixel, kXrgb8888Order}, part->buffer};
 }
 

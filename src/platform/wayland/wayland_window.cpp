@@ -116,8 +116,9 @@ class WaylandWindow final : public PacedWindow {
   WaylandWindow(const WaylandWindow&) = delete;
   WaylandWindow& operator=(const WaylandWindow&) = delete;
 
-  void present(const EncodedPicture& picture) override {
-    shown = &picture;
+  // A soft picture is the frame itself at buffer scale 1, which the compositor scales to the
+  // output: a quarter of the pixels to decode and to copy at scale 2.
+  Detail present(const EncodedPicture& picture, Detail wanted) override {
     // What the waits below take in cannot start another picture meanwhile.
     presenting = true;
     struct PresentEnd {
@@ -133,28 +134,33 @@ class WaylandWindow final : public PacedWindow {
       serve(clock().now() + pacer().refresh(), [this] { return frameCallback == nullptr; });
     }
     outputChanged = false;
-    const PictureScale scale = outputScale();
-    const PictureSize size = decoder.sizeOf(picture, scale);
+    const PictureScale atOutput = outputScale();
+    shownSoft = wanted == Detail::soft && !atOutput.isOne();
+    shownScale = shownSoft ? PictureScale::one() : atOutput;
+    // The soft picture lies in the sharp ones' memory, which it takes no more of.
+    const PictureSize size = decoder.sizeOf(picture, atOutput);
     if (!buffers || buffers->pictureSize() != size) {
       buffers.reset();
       buffers = std::make_unique<PictureBuffers>(
           globals.shm, size,
-          PictureSize{scale.toDevice(clientWidth), scale.toDevice(clientHeight)});
+          PictureSize{atOutput.toDevice(clientWidth), atOutput.toDevice(clientHeight)},
+          PictureBuffers::Soft{decoder.sizeOf(picture, PictureScale::one()),
+                               {clientWidth, clientHeight}});
     }
     // The compositor reads a wl_shm buffer until it is shown no longer, so the
     // picture is decoded into the other of two.
     serve(Clock::TimePoint::max(), [this] { return buffers->anyFree(); });
-    const PictureBuffers::Slot slot = buffers->takeFree();
-    decoder.decodeInto(picture, scale, slot.pixels);
+    const PictureBuffers::Slot slot = buffers->takeFree(shownSoft);
+    decoder.decodeInto(picture, shownScale, slot.pixels);
     // An output's scale is a whole number: so is the picture's here. At a
-    // fractional scale the viewport gives the buffer its logical size, and
-    // a buffer scale other than 1 would have to divide its size.
+    // fractional scale the viewport gives the buffer, sharp or soft, its
+    // logical size, and a buffer scale other than 1 would have to divide it.
     constexpr int kQuartersInOne = PictureScale::one().quarters();
     wl_surface_set_buffer_scale(
-        surface, globals.fractionalScale.preferred() ? 1 : scale.quarters() / kQuartersInOne);
+        surface, globals.fractionalScale.preferred() ? 1 : shownScale.quarters() / kQuartersInOne);
     wl_surface_attach(surface, slot.buffer, 0, 0);
-    wl_surface_damage_buffer(surface, 0, 0, buffers->shownSize().width,
-                             buffers->shownSize().height);
+    const PictureSize shownSize = buffers->shownSize(shownSoft);
+    wl_surface_damage_buffer(surface, 0, 0, shownSize.width, shownSize.height);
     if (frameCallback != nullptr) {
       wl_callback_destroy(frameCallback);
     }
@@ -162,6 +168,7 @@ class WaylandWindow final : public PacedWindow {
     wl_callback_add_listener(frameCallback, &kFrameListener, this);
     wl_surface_commit(surface);
     connection->flush();
+    return shownSoft ? Detail::soft : Detail::sharp;
   }
 
   // Reads what has arrived and serves the compositor; input is kept for the
@@ -208,8 +215,9 @@ class WaylandWindow final : public PacedWindow {
   // On an output of another scale the picture is shown again, sharp there.
   void followOutput() {
     outputChanged = false;
-    if (shown != nullptr && buffers->shownSize().width != outputScale().toDevice(clientWidth)) {
-      present(*shown);
+    // A soft picture the compositor scales to any output; it is sharpened once it stays.
+    if (shownPicture() != nullptr && !shownSoft && shownScale != outputScale()) {
+      present(*shownPicture(), Detail::sharp);
     }
   }
 
@@ -328,8 +336,9 @@ class WaylandWindow final : public PacedWindow {
   // whose scale sizes its pictures.
   const wl_output* output = nullptr;
   bool outputChanged = false;
-  // The picture last presented, shown again when the scale changes.
-  const EncodedPicture* shown = nullptr;
+  // How the picture on screen was presented, which an output of another scale shows soft.
+  PictureScale shownScale = PictureScale::one();
+  bool shownSoft = false;
   bool presenting = false;
   wl_callback* frameCallback = nullptr;
   JpegDecoder decoder;

@@ -174,7 +174,8 @@ class Win32Window final : public PacedWindow {
   void waitForEvents(Clock::TimePoint deadline) override;
   // UpdateWindow has painted the window before the constructor returns.
   bool firstPainted() const override { return true; }
-  void present(const EncodedPicture& picture) override;
+  // Every picture is shown sharp: a cheaper soft way through WIC is not measured yet.
+  Detail present(const EncodedPicture& picture, Detail detail) override;
 
   static LRESULT CALLBACK mainWindowProcedure(HWND window, UINT message, WPARAM wParam,
                                               LPARAM lParam) noexcept;
@@ -216,7 +217,6 @@ class Win32Window final : public PacedWindow {
   // frame under Wine, too long to repeat at the display's rate, and the 24
   // take 57 MB. At larger scales they would take 226 MB and more: only the
   // picture shown is kept, decoded again for each picture.
-  const EncodedPicture* shownPicture_ = nullptr;
   std::unordered_map<const EncodedPicture*, DecodedPicture> keptAtScaleOne_;
   DecodedPicture shownAtLargerScale_;
   const DecodedPicture* shownPixels_ = nullptr;
@@ -281,9 +281,8 @@ Win32Window::Win32Window(const WindowLayout& layout, const Clock& clock)
   actOnWindowProcedures();
 }
 
-void Win32Window::present(const EncodedPicture& picture) {
+Win32Window::Detail Win32Window::present(const EncodedPicture& picture, Detail) {
   // The picture shown so far may be written over: a failure ends the program.
-  shownPicture_ = &picture;
   shownPixels_ = &decodedAtScale(picture);
   HDC context = GetDC(pictureArea_);
   if (context == nullptr) {
@@ -291,6 +290,7 @@ void Win32Window::present(const EncodedPicture& picture) {
   }
   draw(context);
   ReleaseDC(pictureArea_, context);
+  return Detail::sharp;
 }
 
 std::optional<SIZE> Win32Window::fittedWindowSize() const {
@@ -325,9 +325,9 @@ void Win32Window::followScale() noexcept {
     scale_ = scale;
     SetWindowPos(pictureArea_, nullptr, 0, 0, scale_.toDevice(pictureAreaWidth_),
                  scale_.toDevice(pictureAreaHeight_), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    if (shownPicture_ != nullptr) {
+    if (shownPicture() != nullptr) {
       try {
-        shownPixels_ = &decodedAtScale(*shownPicture_);
+        shownPixels_ = &decodedAtScale(*shownPicture());
       } catch (...) {
         failure_ = std::current_exception();
       }

@@ -128,6 +128,23 @@ PixelBuffer PictureImage::pixelsToWrite() {
   return {reinterpret_cast<unsigned char*>(image_->data), size_, image_->bytes_per_line, order_};
 }
 
+PixelBuffer PictureImage::pixelsToWrite(PictureSize part) {
+  PixelBuffer pixels = pixelsToWrite();
+  pixels.size = {std::min(part.width, size_.width), std::min(part.height, size_.height)};
+  return pixels;
+}
+
+void PictureImage::putInto(GC gc, ::Window drawable, PictureSize part) {
+  const auto w = static_cast<unsigned>(std::min(part.width, size_.width));
+  const auto h = static_cast<unsigned>(std::min(part.height, size_.height));
+  if (shared_) {
+    XShmPutImage(display_, drawable, gc, image_, 0, 0, 0, 0, w, h, False);
+    putInFlight_ = true;
+  } else {
+    XPutImage(display_, drawable, gc, image_, 0, 0, 0, 0, w, h);
+  }
+}
+
 void PictureImage::takeWritten(GC gc) {
   if (staged_ != None) {
     XPutImage(display_, staged_, gc, image_, 0, 0, 0, 0,

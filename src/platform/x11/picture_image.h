@@ -30,11 +30,15 @@ class PictureImage {
   PictureSize size() const { return size_; }
   bool sharesMemory() const { return shared_ != nullptr; }
 
-  // Somewhere to decode the next picture into. With shared memory this waits
-  // until the server has finished reading the previous one.
+  // Somewhere to decode the next picture into: the whole, or its top-left
+  // part of `part`'s size. With shared memory this waits until the server has
+  // finished reading the previous one.
   PixelBuffer pixelsToWrite();
+  PixelBuffer pixelsToWrite(PictureSize part);
   // Makes what was written there the picture that put() shows.
   void takeWritten(_XGC* gc);
+  // Puts the top-left `part` of what was written into `drawable`, at its top-left corner.
+  void putInto(_XGC* gc, unsigned long drawable, PictureSize part);
 
   // Puts the part of the picture at (x, y, width, height) at the same place in the window.
   void put(_XGC* gc, int x, int y, int width, int height);

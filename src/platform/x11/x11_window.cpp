@@ -26,6 +26,7 @@
 #include "platform/x11/key_character.h"
 #include "platform/x11/monitors.h"
 #include "platform/x11/picture_image.h"
+#include "platform/x11/soft_picture.h"
 #include "platform/x11/window_icon.h"
 
 namespace morvane::platform::x11 {
@@ -79,6 +80,7 @@ class X11Window final : public PacedWindow {
   }
 
   ~X11Window() override {
+    soft.reset();
     image.reset();
     XFreeGC(display, gc);
     if (window != None) {
@@ -163,7 +165,22 @@ class X11Window final : public PacedWindow {
                     static_cast<int>(icon.size()));
   }
 
-  void present(const EncodedPicture& picture) override {
+  // A soft picture is the frame itself, scaled by the server (SoftPicture); at scale 1 and
+  // without RENDER every picture is sharp.
+  Detail present(const EncodedPicture& picture, Detail wanted) override {
+    // The first picture is sharp, so the image is there.
+    if (wanted == Detail::soft && !scale.isOne() && image && softPictureOffered()) {
+      const PictureSize frame = decoder.sizeOf(picture, PictureScale::one());
+      decoder.decodeInto(picture, PictureScale::one(), image->pixelsToWrite(frame));
+      soft->takeFrom(*image, gc);
+      shownSoft = true;
+      if (viewable) {
+        soft->put(0, 0, clientWidth, clientHeight);
+        XFlush(display);
+      }
+      return Detail::soft;
+    }
+    shownSoft = false;
     const PictureSize size = decoder.sizeOf(picture, scale);
     if (!image || image->size() != size) {
       image.reset();
@@ -176,6 +193,16 @@ class X11Window final : public PacedWindow {
       image->put(gc, 0, 0, clientWidth, clientHeight);
       XFlush(display);
     }
+    return Detail::sharp;
+  }
+
+  bool softPictureOffered() {
+    if (!softAsked) {
+      softAsked = true;
+      soft = SoftPicture::where(
+          display, {scale.toLogical(clientWidth), scale.toLogical(clientHeight)}, window, scale);
+    }
+    return soft != nullptr;
   }
 
   // Reads what has arrived and serves the window system; input is kept for
@@ -213,7 +240,9 @@ class X11Window final : public PacedWindow {
   void take(XEvent& event) {
     switch (event.type) {
       case Expose:
-        if (image) {
+        if (shownSoft) {
+          soft->put(event.xexpose.x, event.xexpose.y, event.xexpose.width, event.xexpose.height);
+        } else if (image) {
           image->put(gc, event.xexpose.x, event.xexpose.y, event.xexpose.width,
                      event.xexpose.height);
         }
@@ -236,6 +265,9 @@ class X11Window final : public PacedWindow {
       case DestroyNotify:
         if (event.xdestroywindow.window == window) {
           window = None;  // nothing left to destroy on the way out
+          if (soft) {
+            soft->forgetWindow();
+          }
           throw PlatformError("the window was destroyed by another program");
         }
         break;
@@ -380,6 +412,10 @@ class X11Window final : public PacedWindow {
   GC gc = nullptr;
   JpegDecoder decoder;
   std::unique_ptr<PictureImage> image;
+  // Made when a soft picture is first asked for, if the server can scale one.
+  bool softAsked = false;
+  std::unique_ptr<SoftPicture> soft;
+  bool shownSoft = false;
   bool viewable = false;
   bool settledIn = false;
   bool monitorMayHaveChanged = false;

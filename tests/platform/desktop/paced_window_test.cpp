@@ -7,6 +7,7 @@
 #include <chrono>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "support/scripted_window.h"
@@ -17,17 +18,19 @@ namespace {
 using std::chrono::milliseconds;
 
 // A window system that paints the window first at a chosen moment, 50 Hz from
-// then on, and sends input at chosen moments.
+// then on, and sends input at chosen moments. Above scale 1 it shows a
+// picture soft when asked to; at 1 every picture is sharp.
 class FakeWindowSystem final : public PacedWindow {
  public:
-  FakeWindowSystem(FakeClock& clock, Clock::TimePoint firstPaint)
-      : PacedWindow(clock), clock_(clock), firstPaint_(firstPaint) {}
+  FakeWindowSystem(FakeClock& clock, Clock::TimePoint firstPaint, bool aboveScaleOne = false)
+      : PacedWindow(clock), clock_(clock), firstPaint_(firstPaint), aboveScaleOne_(aboveScaleOne) {}
 
   void sendAt(Clock::TimePoint at, PendingInput input) { sent_.emplace(at, input); }
 
   struct Presented {
     std::string_view name;
     Clock::TimePoint at;
+    Detail detail = Detail::sharp;
   };
   const std::vector<Presented>& presented() const { return presented_; }
 
@@ -57,12 +60,15 @@ class FakeWindowSystem final : public PacedWindow {
 
   bool firstPainted() const override { return painted_; }
 
-  void present(const EncodedPicture& picture) override {
-    presented_.push_back({picture.name, clock_.now()});
+  Detail present(const EncodedPicture& picture, Detail detail) override {
+    const Detail shown = aboveScaleOne_ ? detail : Detail::sharp;
+    presented_.push_back({picture.name, clock_.now(), shown});
+    return shown;
   }
 
   FakeClock& clock_;
   Clock::TimePoint firstPaint_;
+  bool aboveScaleOne_;
   bool painted_ = false;
   std::multimap<Clock::TimePoint, PendingInput> sent_;
   std::vector<Presented> presented_;
@@ -110,6 +116,56 @@ TEST(PacedWindow, APictureAlreadyShownIsNotPresentedAgainButItsPassStillWaitsIts
   ASSERT_EQ(window.presented().size(), 2u);
   EXPECT_EQ(window.presented()[0].at, start + milliseconds(20));
   EXPECT_EQ(window.presented()[1].at, start + milliseconds(60));
+}
+
+// In a run, where a picture comes within 100 ms of the one before and that one within 100 ms
+// of its own, a picture is soft, and sharp once it has stayed 100 ms; any other is sharp at
+// once. At scale 1 each picture is presented once.
+TEST(PacedWindow, APictureInAFastRunIsSoftAndSharpOnceItStays) {
+  using Detail = PacedWindow::Detail;
+  const struct {
+    bool aboveScaleOne;
+    std::vector<std::tuple<std::string_view, int, Detail>> presented;
+  } cases[] = {
+      {true,
+       {{"first", 20, Detail::sharp},
+        {"second", 40, Detail::sharp},
+        {"first", 60, Detail::soft},
+        {"first", 160, Detail::sharp},
+        {"second", 300, Detail::sharp},
+        {"first", 320, Detail::sharp},
+        {"second", 380, Detail::soft},
+        {"second", 480, Detail::sharp}}},
+      {false,
+       {{"first", 20, Detail::sharp},
+        {"second", 40, Detail::sharp},
+        {"first", 60, Detail::sharp},
+        {"second", 300, Detail::sharp},
+        {"first", 320, Detail::sharp},
+        {"second", 380, Detail::sharp}}},
+  };
+  for (const auto& c : cases) {
+    FakeClock clock;
+    const auto start = clock.now();
+    FakeWindowSystem window(clock, start, c.aboveScaleOne);
+    window.pauseUntil(start);  // painted, and paced from now
+    window.showPicture(kFirst);
+    window.showPicture(kSecond);
+    window.showPicture(kFirst);
+    window.pauseUntil(start + milliseconds(300));
+    window.showPicture(kSecond);
+    window.showPicture(kFirst);
+    window.pauseUntil(start + milliseconds(380));
+    window.showPicture(kSecond);
+    window.pauseUntil(start + milliseconds(600));
+    std::vector<std::tuple<std::string_view, int, Detail>> presented;
+    for (const auto& p : window.presented()) {
+      presented.emplace_back(
+          p.name, static_cast<int>(std::chrono::duration_cast<milliseconds>(p.at - start).count()),
+          p.detail);
+    }
+    EXPECT_EQ(presented, c.presented) << "above scale 1: " << c.aboveScaleOne;
+  }
 }
 
 TEST(PacedWindow, InputThatArrivesInAPauseReachesTheHandlersInTheNextPassInOrder) {

@@ -70,22 +70,26 @@ TEST(PictureScale, DecodesTheDoubleSizePictureAboveOneAndThePictureItselfAtOne) 
   const unsigned char single[] = {1};
   const unsigned char doubleSize[] = {2};
   const EncodedPicture both{"frame00", single, doubleSize};
-  const EncodedPicture singleOnly{"frame00", single, {}};
   const struct {
-    const EncodedPicture& picture;
     double displayScale;
     const unsigned char* jpeg;
     int eighths;
   } cases[] = {
-      {both, 1.0, single, 8},        {both, 1.5, doubleSize, 6},    {both, 2.0, doubleSize, 8},
-      {both, 3.0, doubleSize, 12},   {singleOnly, 1.0, single, 8},  {singleOnly, 1.5, single, 12},
-      {singleOnly, 2.0, single, 16}, {singleOnly, 3.0, single, 16},
+      {1.0, single, 8},     {1.25, doubleSize, 5}, {1.5, doubleSize, 6},
+      {2.0, doubleSize, 8}, {3.0, doubleSize, 12}, {4.0, doubleSize, 16},
   };
   for (const auto& c : cases) {
-    const JpegToDecode decoded = jpegToDecode(c.picture, PictureScale::nearest(c.displayScale));
+    const JpegToDecode decoded = jpegToDecode(both, PictureScale::nearest(c.displayScale));
     EXPECT_EQ(decoded.jpeg.data(), c.jpeg) << c.displayScale;
     EXPECT_EQ(decoded.eighths, c.eighths) << c.displayScale;
   }
+}
+
+TEST(PictureScale, AboveOneThePictureAtTwiceTheSizeIsRequired) {
+  const unsigned char single[] = {1};
+  const EncodedPicture singleOnly{"frame00", single, {}};
+  EXPECT_EQ(jpegToDecode(singleOnly, PictureScale::one()).jpeg.data(), single);
+  EXPECT_THROW(jpegToDecode(singleOnly, PictureScale::nearest(2.0)), PlatformError);
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ KwinViewer::KwinViewer()
   window_ = *placed;
   watch(std::make_unique<FrameWatch>([this] { return kwin_->grab(window_); },
                                      [this](int x, int y) { movePointerTo(x, y); }, shown,
-                                     kExactMatch));
+                                     kExactMatch, &Viewer::frames()));
 }
 
 KwinViewer::~KwinViewer() {

@@ -20,8 +20,6 @@
 namespace morvane::testing {
 
 inline constexpr int kFrames = FrameMatcher::kFrameCount;
-// The client area in logical pixels; a window at a scale above 1 is that many times it.
-inline constexpr WindowSize kClientSize{1018, 736};
 
 inline int forward(int frame, int by = 1) {
   return (frame + by) % kFrames;

@@ -29,25 +29,40 @@ FrameWatch::Grabbed FrameWatch::grab() {
 
 namespace {
 
-// Each pixel the mean of the 2 x 2 it covers.
-RgbImage halved(const RgbImage& image) {
-  RgbImage half{.width = image.width / 2, .height = image.height / 2, .rgb = {}};
-  half.rgb.resize(static_cast<std::size_t>(half.width) * half.height * 3);
-  const auto at = [&image](int x, int y, int channel) {
-    return static_cast<int>(
-        image.rgb[(static_cast<std::size_t>(y) * image.width + x) * 3 + channel]);
-  };
-  for (int y = 0; y < half.height; ++y) {
-    for (int x = 0; x < half.width; ++x) {
-      for (int channel = 0; channel < 3; ++channel) {
-        const int sum = at(2 * x, 2 * y, channel) + at(2 * x + 1, 2 * y, channel) +
-                        at(2 * x, 2 * y + 1, channel) + at(2 * x + 1, 2 * y + 1, channel);
-        half.rgb[(static_cast<std::size_t>(y) * half.width + x) * 3 + channel] =
-            static_cast<std::uint8_t>((sum + 2) / 4);
+// The window's picture at its logical size, `width` x `height`: each pixel the mean of the device
+// pixels it covers, in the parts it covers of them (at twice the density the mean of its 2 x 2).
+RgbImage reduced(const RgbImage& image, int width, int height) {
+  // One axis at a time: `to` values from `from`, the `stride`-th of each line of `lines`.
+  const auto along = [](const std::vector<double>& source, int from, int to, int lines, bool rows) {
+    std::vector<double> result(static_cast<std::size_t>(to) * lines * 3, 0.0);
+    const double step = static_cast<double>(from) / to;
+    for (int line = 0; line < lines; ++line) {
+      for (int out = 0; out < to; ++out) {
+        const double begin = out * step;
+        const double end = begin + step;
+        for (int in = static_cast<int>(begin); in < from && in < end; ++in) {
+          const double part = std::min<double>(in + 1, end) - std::max<double>(in, begin);
+          const std::size_t at = rows ? (static_cast<std::size_t>(in) * lines + line) * 3
+                                      : (static_cast<std::size_t>(line) * from + in) * 3;
+          const std::size_t into = rows ? (static_cast<std::size_t>(out) * lines + line) * 3
+                                        : (static_cast<std::size_t>(line) * to + out) * 3;
+          for (int channel = 0; channel < 3; ++channel) {
+            result[into + channel] += source[at + channel] * part / step;
+          }
+        }
       }
     }
+    return result;
+  };
+  const std::vector<double> pixels(image.rgb.begin(), image.rgb.end());
+  const std::vector<double> narrowed = along(pixels, image.width, width, image.height, false);
+  const std::vector<double> both = along(narrowed, image.height, height, width, true);
+  RgbImage result{.width = width, .height = height, .rgb = {}};
+  result.rgb.reserve(both.size());
+  for (const double value : both) {
+    result.rgb.push_back(static_cast<std::uint8_t>(value + 0.5));
   }
-  return half;
+  return result;
 }
 
 }  // namespace
@@ -58,7 +73,8 @@ FrameRead FrameWatch::identify(Grabbed& grabbed) {
     grabbed.read.sharp = true;
     lastFrameRead_ = grabbed.read;
   } else if (softFrames_ != nullptr) {
-    const FrameMatch soft = softFrames_->identify(halved(grabbed.image));
+    const FrameMatch soft =
+        softFrames_->identify(reduced(grabbed.image, kClientSize.width, kClientSize.height));
     if (soft.meanAbsoluteDifference < kSoftTolerance) {
       grabbed.read.frame = soft.index;
       lastFrameRead_ = grabbed.read;

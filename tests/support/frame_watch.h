@@ -10,12 +10,15 @@
 
 namespace morvane::testing {
 
+// The client area in logical pixels; a window at a scale above 1 is that many times it.
+inline constexpr WindowSize kClientSize{1018, 736};
+
 // One read of the window: the frame it showed (-1 for a picture that is no frame) at some moment
 // between `started` and `finished`.
 struct FrameRead {
   using Clock = std::chrono::steady_clock;
   int frame = -1;
-  // Shown pixel for pixel; a soft read shows the frame at half the density, scaled up.
+  // Shown pixel for pixel; a soft read shows the frame itself, scaled up to the density.
   bool sharp = false;
   Clock::time_point started;
   Clock::time_point finished;
@@ -37,9 +40,9 @@ class FrameWatch {
   using MovePointer = std::function<void(int x, int y)>;
 
   // A grab shows a frame when its mean difference from that frame is below `tolerance`. A
-  // window at twice the density may also show a frame soft (`softFrames`, at half its size):
-  // a grab that shows none of `frames` shows one soft when, halved, it lies nearer that one
-  // than kSoftTolerance, half as near as the nearest other pose's lies.
+  // window above scale 1 may also show a frame soft (`softFrames`, the frames themselves): a grab
+  // that shows none of `frames` shows one soft when, reduced to the logical size, it lies nearer
+  // that one than kSoftTolerance, half as near as the nearest other pose's lies.
   FrameWatch(X11Display& display, WindowId window, const FrameMatcher& frames, double tolerance);
   FrameWatch(Grab grab, MovePointer movePointer, const FrameMatcher& frames, double tolerance,
              const FrameMatcher* softFrames = nullptr)

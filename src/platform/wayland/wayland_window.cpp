@@ -135,7 +135,11 @@ class WaylandWindow final : public PacedWindow {
     }
     outputChanged = false;
     const PictureScale atOutput = outputScale();
-    shownSoft = wanted == Detail::soft && !atOutput.isOne();
+    // At a fractional scale every picture is sharp: KWin 5.27 showed a soft picture under the
+    // viewport sheared for a moment, as if read with the sharp picture's row length, and at a
+    // step of 1.5 a sharp picture costs a little over half what it costs at 2.
+    shownSoft = wanted == Detail::soft && !atOutput.isOne() &&
+                !globals.fractionalScale.preferred().has_value();
     shownScale = shownSoft ? PictureScale::one() : atOutput;
     // The soft picture lies in the sharp ones' memory, which it takes no more of.
     const PictureSize size = decoder.sizeOf(picture, atOutput);
@@ -153,8 +157,8 @@ class WaylandWindow final : public PacedWindow {
     const PictureBuffers::Slot slot = buffers->takeFree(shownSoft);
     decoder.decodeInto(picture, shownScale, slot.pixels);
     // An output's scale is a whole number: so is the picture's here. At a
-    // fractional scale the viewport gives the buffer, sharp or soft, its
-    // logical size, and a buffer scale other than 1 would have to divide it.
+    // fractional scale the viewport gives the buffer its logical size, and a
+    // buffer scale other than 1 would have to divide it.
     constexpr int kQuartersInOne = PictureScale::one().quarters();
     wl_surface_set_buffer_scale(
         surface, globals.fractionalScale.preferred() ? 1 : shownScale.quarters() / kQuartersInOne);

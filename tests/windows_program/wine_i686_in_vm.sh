@@ -4,12 +4,13 @@
 # emulator (TCG). Where this kernel runs 32-bit code the tests run on it instead, and this one is
 # skipped; it is skipped too where QEMU cannot run.
 #
-# Usage: wine_i686_in_vm.sh WORK TESTS PREFIX HELPERS FILTER
-#   WORK     a folder of the build tree for the machine's files, kept from one run to the next
-#   TESTS    the 32-bit program's test program (an x86_64 Linux program), run inside the machine
-#   PREFIX   the Wine prefix those tests were built to use
-#   HELPERS  the folder of the tests' own 32-bit Windows programs
-#   FILTER   the --gtest_filter of the tests to run there
+# Usage: wine_i686_in_vm.sh WORK TESTS PREFIX PREFIX_192DPI HELPERS FILTER
+#   WORK           a folder of the build tree for the machine's files, kept from one run to the next
+#   TESTS          the 32-bit program's test program (an x86_64 Linux program), run inside the machine
+#   PREFIX         the Wine prefix those tests were built to use at scale 1
+#   PREFIX_192DPI  the one they were built to use at scale 2, its screens at 192 dots per inch
+#   HELPERS        the folder of the tests' own 32-bit Windows programs
+#   FILTER         the --gtest_filter of the tests to run there
 #        wine_i686_in_vm.sh start-up WORK PATH...
 #   boots the machine only to check that it sees each PATH, for this script's own test
 #   (vm_start_up_test.sh)
@@ -23,17 +24,20 @@
 # most (the 32-bit libraries, Wine, fonts) and the 32-bit prefix are on a read-only disk image,
 # as every read over 9p is a round trip out of the machine. Made once and kept in WORK: the
 # kernel, taken out of Debian's package (downloaded, not installed), a busybox start-up program,
-# the prefix and the image (made again when the installed packages change). The first run boots
-# the machine twice: once to make the prefix, which goes into the image, then for the tests, which
-# so always find the prefix on the image: one made in the memory layer, under a folder of the
-# build tree that this machine writes to meanwhile, was once lost there in the middle of the tests.
+# the two prefixes and the image (made again when the installed packages change). The first run
+# boots the machine twice: once to make the prefixes, by wine_prefix.sh as the tests on this
+# kernel make theirs, which go into the image, then for the tests, which so always find the
+# prefixes on the image: one made in the memory layer, under a folder of the build tree that this
+# machine writes to meanwhile, was once lost there in the middle of the tests.
 #
-# In the machine: Wine's server and desktop kept running between the tests, on an Xvfb of their
-# own, by helpers/hold_desktop.exe (tried twice), started before the tests: a
-# program that starts it gives it only 10 s, which an emulated machine can exceed. The tests then
-# wait MORVANE_TEST_TIME_SCALE times longer than usual for what they wait for.
+# In the machine: each prefix's Wine server and desktop kept running between the tests, on an
+# Xvfb of their own the size of the tests' screens at that prefix's scale, by
+# helpers/hold_desktop.exe (tried twice), started before the tests: a program that starts it gives
+# it only 10 s, which an emulated machine can exceed. The tests then wait MORVANE_TEST_TIME_SCALE
+# times longer than usual for what they wait for.
 set -euo pipefail
 
+here=$(dirname "$(realpath "$0")")
 wine=/usr/lib/wine/wine
 wineserver=/usr/lib/wine/wineserver32
 [ -x "$wineserver" ] || wineserver=/usr/lib/wine/wineserver
@@ -54,9 +58,14 @@ fail() {
   exit 1
 }
 
+# The prefixes: the image's folder of each, and its dots per inch (empty: wine_prefix.sh's own,
+# 96); their paths, in prefix_paths, are the tests'.
+prefix_folders=(prefix prefix-192dpi)
+prefix_dots_per_inch=("" 192)
+
 # The machine's /init: mounts the shared files, runs the job in them, and powers off. Given
-# morvane_xfer and morvane_prefix on the kernel's command line, which hands them to /init as
-# variables.
+# morvane_xfer, morvane_prefix and morvane_prefix_192dpi on the kernel's command line, which
+# hands them to /init as variables.
 write_init() {
   cat <<'EOF'
 #!/bin/busybox sh
@@ -70,7 +79,7 @@ mkdir -p /mnt/lower /mnt/rw /mnt/root /mnt/img
 o9="trans=virtio,version=9p2000.L,msize=524288"
 mount -t 9p -o $o9,ro,cache=loose hostroot /mnt/lower || echo "[init] no shared root"
 mount -t tmpfs -o size=1800m,mode=755 tmpfs /mnt/rw
-mkdir -p /mnt/rw/upper /mnt/rw/work /mnt/rw/pu /mnt/rw/pw
+mkdir -p /mnt/rw/upper /mnt/rw/work
 mount -t overlay overlay -o lowerdir=/mnt/lower,upperdir=/mnt/rw/upper,workdir=/mnt/rw/work \
   /mnt/root || echo "[init] no overlay"
 r=/mnt/root
@@ -89,12 +98,16 @@ rm -rf $r/tmp/.X11-unix $r/tmp/.X*-lock $r/tmp/.wine-*
 mount -t 9p -o $o9,cache=none xfer $r$morvane_xfer || echo "[init] no shared folder"
 mount -t ext4 -o ro,noload /dev/vda /mnt/img || echo "[init] no image"
 for d in $(cat /mnt/img/folders); do mount --bind /mnt/img/$d $r/$d; done
-if [ -d /mnt/img/prefix ]; then
-  rm -rf $r$morvane_prefix
-  mkdir -p $r$morvane_prefix
-  mount -t overlay overlay -o lowerdir=/mnt/img/prefix,upperdir=/mnt/rw/pu,workdir=/mnt/rw/pw \
-    $r$morvane_prefix || echo "[init] no prefix"
-fi
+# A prefix on the image, at PATH under a memory layer of its own.
+mount_prefix() {
+  [ -d /mnt/img/$1 ] || return 0
+  rm -rf $r$2
+  mkdir -p $r$2 /mnt/rw/$1-upper /mnt/rw/$1-work
+  mount -t overlay overlay -o lowerdir=/mnt/img/$1,upperdir=/mnt/rw/$1-upper,workdir=/mnt/rw/$1-work \
+    $r$2 || echo "[init] no $1"
+}
+mount_prefix prefix $morvane_prefix
+mount_prefix prefix-192dpi $morvane_prefix_192dpi
 ip link set lo up
 echo "[init] job starts at $(cut -d' ' -f1 /proc/uptime) s"
 chroot $r /usr/bin/env -i PATH=/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin HOME=/root \
@@ -151,25 +164,31 @@ prepare_boot() {
 # The prefix made in the machine belongs to the Wine that made it.
 wine_version() { dpkg-query -W -f='${Version}' wine32:i386; }
 
-# The image: the installed packages' files, and the prefix once there is one.
+# The image: the installed packages' files, and each prefix once there is one.
 prepare_image() {
-  if [ -f "$work/xfer/prefix.tar" ]; then
-    rm -rf "$work/prefix"
-    mkdir -p "$work/prefix"
-    tar -C "$work/prefix" -xf "$work/xfer/prefix.tar"
-    wine_version >"$work/prefix.wine"
-    rm "$work/xfer/prefix.tar"
-  fi
-  if [ -d "$work/prefix" ] && [ "$(cat "$work/prefix.wine" 2>/dev/null)" != "$(wine_version)" ]; then
-    rm -rf "$work/prefix" "$work/prefix.wine"
-  fi
-  local key
+  local name key prefixes=""
+  for name in "${prefix_folders[@]}"; do
+    if [ -f "$work/xfer/$name.tar" ]; then
+      rm -rf "${work:?}/$name"
+      mkdir -p "$work/$name"
+      tar -C "$work/$name" -xf "$work/xfer/$name.tar"
+      wine_version >"$work/$name.wine"
+      rm "$work/xfer/$name.tar"
+    fi
+    if [ -d "$work/$name" ] && [ "$(cat "$work/$name.wine" 2>/dev/null)" != "$(wine_version)" ]; then
+      rm -rf "${work:?}/$name" "$work/$name.wine"
+    fi
+    if [ -d "$work/$name" ]; then
+      prefixes+=" $name"
+    fi
+  done
   key=$({
     dpkg-query -W -f='${Package}:${Architecture} ${Version}\n'
-    cat "$work/prefix.wine" 2>/dev/null || true
+    echo "prefixes:$prefixes"
+    for name in $prefixes; do cat "$work/$name.wine"; done
   } | md5sum)
   [ -f "$work/image.ext4" ] && [ "$(cat "$work/image.key" 2>/dev/null)" = "$key" ] && return
-  say "making the image of Wine's folders$([ -d "$work/prefix" ] && echo " and the prefix")"
+  say "making the image of Wine's folders${prefixes:+ and the prefixes}$prefixes"
   local stage="$work/image" d
   rm -rf "$stage" "$work/image.ext4" "$work/image.key"
   for d in "${image_folders[@]}"; do
@@ -179,7 +198,9 @@ prepare_image() {
     cp -al "/$d" "$stage/$d" 2>/dev/null || cp -a "/$d" "$stage/$d"
     echo "$d" >>"$stage/folders"
   done
-  [ -d "$work/prefix" ] && { cp -al "$work/prefix" "$stage/prefix" 2>/dev/null || cp -a "$work/prefix" "$stage/prefix"; }
+  for name in $prefixes; do
+    cp -al "$work/$name" "$stage/$name" 2>/dev/null || cp -a "$work/$name" "$stage/$name"
+  done
   local size
   size=$(($(du -sm "$stage" | cut -f1) * 5 / 4 + 64))
   mke2fs -q -t ext4 -O ^metadata_csum,^has_journal -E root_owner=0:0 -d "$stage" \
@@ -193,36 +214,48 @@ run_in_machine() {
   local xfer="$work/xfer"
   mark() { echo "$(cut -d' ' -f1 /proc/uptime) $*" >>"$xfer/times"; }
   mark "job starts"
-  export WINEARCH=win32 WINEPREFIX="$prefix" WINEDEBUG=-all
-  # No Mono or Gecko to offer, and no menu entries: making them takes a fifth of a new prefix.
-  export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-  if [ ! -f "$prefix/system.reg" ]; then
-    rm -rf "$prefix"
-    "$wine" wineboot --init >>"$xfer/wine.log" 2>&1
-    "$wineserver" --wait
-    tar -C "$prefix" -cf "$xfer/prefix.tar" .
-    mark "prefix made"
-    return 0
-  fi
-  Xvfb :90 -screen 0 1024x768x24 -nolisten tcp >>"$xfer/xvfb.log" 2>&1 &
-  while [ ! -S /tmp/.X11-unix/X90 ]; do sleep 0.1; done
-  local attempt holder
-  for attempt in 1 2; do
-    DISPLAY=:90 "$wine" "$helpers/hold_desktop.exe" >/tmp/hold_desktop.out 2>>"$xfer/wine.log" &
-    holder=$!
-    while kill -0 $holder 2>/dev/null && ! grep -q ready /tmp/hold_desktop.out; do sleep 0.5; done
-    if grep -q ready /tmp/hold_desktop.out; then
-      mark "desktop started, try $attempt"
-      break
-    fi
-    mark "desktop not started, try $attempt"
+  export WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  local i made=0
+  for i in "${!prefix_folders[@]}"; do
+    [ -f "${prefix_paths[i]}/system.reg" ] && continue
+    "$here/wine_prefix.sh" create "${prefix_paths[i]}" "$wine" win32 "${prefix_dots_per_inch[i]}" \
+      >>"$xfer/wine.log" 2>&1
+    tar -C "${prefix_paths[i]}" -cf "$xfer/${prefix_folders[i]}.tar" .
+    mark "${prefix_folders[i]} made"
+    made=1
   done
+  [ $made = 0 ] || return 0
+  # Wine's desktop takes its monitors from the display it starts on, and makes no window larger
+  # than they are: the tests' screens, 1280 x 1024 times the scale (on 1024 x 768, the window at
+  # scale 2 had a client area of 1032 x 739).
+  hold_desktop 90 1280x1024 "$prefix"
+  hold_desktop 91 2560x2048 "$prefix_at_scale_2"
   local status=0
   MORVANE_TEST_TIME_SCALE=$time_scale "$tests" --gtest_filter="$filter" >"$xfer/gtest.log" 2>&1 ||
     status=$?
   mark "tests done"
-  "$wineserver" --kill || true
+  for i in "${!prefix_paths[@]}"; do
+    WINEPREFIX=${prefix_paths[i]} "$wineserver" --kill || true
+  done
   return $status
+}
+
+# In the machine: Wine's desktop of the prefix HELD kept running on an Xvfb :DISPLAY of SIZE.
+hold_desktop() {
+  local display=$1 size=$2 held=$3 out=/tmp/hold_desktop-$1.out attempt holder
+  Xvfb ":$display" -screen 0 "${size}x24" -nolisten tcp >>"$work/xfer/xvfb.log" 2>&1 &
+  while [ ! -S "/tmp/.X11-unix/X$display" ]; do sleep 0.1; done
+  for attempt in 1 2; do
+    DISPLAY=":$display" WINEPREFIX=$held "$wine" "$helpers/hold_desktop.exe" >"$out" \
+      2>>"$work/xfer/wine.log" &
+    holder=$!
+    while kill -0 $holder 2>/dev/null && ! grep -q ready "$out"; do sleep 0.5; done
+    if grep -q ready "$out"; then
+      mark "desktop of $(basename "$held") started, try $attempt"
+      return
+    fi
+    mark "desktop of $(basename "$held") not started, try $attempt"
+  done
 }
 
 # In the machine, for a start-up check: each PATH that the machine does not see, in
@@ -242,7 +275,8 @@ check_in_machine() {
 case "${1:-}" in
   machine)
     shift
-    work=$1 tests=$2 prefix=$3 helpers=$4 filter=$5
+    work=$1 tests=$2 prefix=$3 prefix_at_scale_2=$4 helpers=$5 filter=$6
+    prefix_paths=("$prefix" "$prefix_at_scale_2")
     run_in_machine
     exit
     ;;
@@ -253,15 +287,15 @@ case "${1:-}" in
     ;;
   start-up)
     [ $# -ge 3 ] || fail "usage: wine_i686_in_vm.sh start-up WORK PATH..."
-    work=$(realpath -m "$2") prefix=
+    work=$(realpath -m "$2") prefix="" prefix_at_scale_2=""
     shift 2
     job=(machine-sees "$work/xfer" "$@")
     ;;
   *)
-    [ $# -eq 5 ] || fail "usage: wine_i686_in_vm.sh WORK TESTS PREFIX HELPERS FILTER"
+    [ $# -eq 6 ] || fail "usage: wine_i686_in_vm.sh WORK TESTS PREFIX PREFIX_192DPI HELPERS FILTER"
     work=$(realpath -m "$1") tests=$(realpath "$2") prefix=$(realpath -m "$3")
-    helpers=$(realpath "$4") filter=$5
-    job=(machine "$work" "$tests" "$prefix" "$helpers" "$filter")
+    prefix_at_scale_2=$(realpath -m "$4") helpers=$(realpath "$5") filter=$6
+    job=(machine "$work" "$tests" "$prefix" "$prefix_at_scale_2" "$helpers" "$filter")
     ;;
 esac
 
@@ -303,7 +337,7 @@ run_machine() {
   timeout -k 10 "$machine_time_limit" "$qemu" -machine q35 -accel tcg,thread=single -cpu Nehalem \
     -smp 1 -m 2048 -kernel "$work/kernel/vmlinuz" -initrd "$work/initrd.cpio" \
     -append "console=ttyS0 quiet loglevel=3 mitigations=off tsc=reliable panic=-1 \
-morvane_xfer=$work/xfer morvane_prefix=$prefix" \
+morvane_xfer=$work/xfer morvane_prefix=$prefix morvane_prefix_192dpi=$prefix_at_scale_2" \
     -display none -serial stdio -monitor none -no-reboot -nodefaults \
     -fsdev local,id=root,path=/,security_model=none,readonly=on,multidevs=remap \
     -device virtio-9p-pci,fsdev=root,mount_tag=hostroot \
@@ -323,8 +357,8 @@ if [ "${job[0]}" = machine-sees ]; then
   tail -n 60 "$work/console.log"
   fail "the machine did not start, or did not see every path (QEMU status $machine_status)"
 fi
-if [ -f "$work/xfer/prefix.tar" ] && [ "$(cat "$work/xfer/rc" 2>/dev/null)" = 0 ]; then
-  say "the prefix is made; the tests run on it from the image"
+if compgen -G "$work/xfer/prefix*.tar" >/dev/null && [ "$(cat "$work/xfer/rc" 2>/dev/null)" = 0 ]; then
+  say "the prefixes are made; the tests run on them from the image"
   sed 's/^/  /' "$work/xfer/times" >&2
   prepare_image
   run_machine

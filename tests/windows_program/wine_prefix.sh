@@ -4,7 +4,9 @@
 # WINE is the launcher (/usr/lib/wine/wine or wine64), ARCH the prefix's architecture (win32 or
 # win64), DPI the dots per inch of its screens (LogPixels; 96, scale 1, unless given). Making one
 # takes 10 to 20 s, so a test run makes it once. Wine asks nothing and
-# installs nothing from the network: WINEDLLOVERRIDES leaves out Mono and Gecko. Where the kernel
+# installs nothing from the network: WINEDLLOVERRIDES leaves out Mono and Gecko, and the menu
+# entries that Wine would write into the user's own desktop menus, outside the prefix (in the
+# emulated machine, making them took a fifth of the time a prefix takes). Where the kernel
 # cannot run the launcher (a 32-bit one without IA-32 emulation) no prefix is made: the tests
 # then skip, saying why.
 set -euo pipefail
@@ -15,7 +17,7 @@ WINEPREFIX=$(realpath -m "$2")
 wine=$3
 export WINEARCH=$4
 dpi=${5:-}
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 # Not the tests' displays: nothing Wine starts now must depend on a server a test stops.
 unset DISPLAY WAYLAND_DISPLAY
 

@@ -146,9 +146,9 @@ WineViewer::WineViewer(const WineViewerOptions& options)
   if (windowManager_ && !waitForKeyboardFocus(*display_, window_, 10s)) {
     throw std::runtime_error("the window never had the keyboard focus");
   }
-  watch(std::make_unique<FrameWatch>([this] { return display_->grabRgb(window_); },
-                                     [this](int x, int y) { movePointerTo(x, y); },
-                                     frames(options.scale), kSameFrame));
+  watch(std::make_unique<FrameWatch>(
+      [this] { return display_->grabRgb(window_); }, [this](int x, int y) { movePointerTo(x, y); },
+      frames(options.scale), kSameFrame, options.scale == 1 ? nullptr : &frames(1)));
 }
 
 }  // namespace morvane::testing

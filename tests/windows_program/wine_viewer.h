@@ -69,6 +69,8 @@ struct WineViewerOptions {
   int scale = 1;
 };
 
+// Reads the window as frames: at scale 2 the double-size frames pixel for pixel, or during a run
+// faster than a picture every 100 ms the frames themselves stretched soft.
 class WineViewer : public WatchedWindow {
  public:
   explicit WineViewer(const WineViewerOptions& options = {});

@@ -194,6 +194,25 @@ TEST_P(WineWindow, APressDuringAPauseTakesThePointerAtOnce) {
 
 INSTANTIATE_TEST_SUITE_P(Scales, WineWindow, ::testing::ValuesIn(kScales), scaleName);
 
+// At scale 2 a run faster than a picture every 100 ms shows the frames soft, stretched from the
+// frames themselves (the viewer reads them as they are); a picture that stays is shown sharp.
+class WineWindowAtScale2 : public WineTest {};
+
+TEST_F(WineWindowAtScale2, AStopAfterARunAtTheFastestPaceBecomesSharp) {
+  WineViewer viewer({.scale = 2});
+  // At the start-up pace each picture stays five seconds: each is sharp from the first.
+  ASSERT_TRUE(viewer.waitForFrameOtherThan(-1, 20s).has_value()) << "no frame shown";
+  EXPECT_TRUE(viewer.lastReadSharp()) << "a picture at the start-up pace is soft";
+
+  viewer.setPaceByPointer(0, 0);
+  for (int change = 0; change < 2; ++change) {
+    ASSERT_TRUE(viewer.waitForChange(10s).has_value()) << "the animation does not move";
+  }
+  viewer.display().typeKeysym(XK_space);
+  viewer.settledFrame();
+  EXPECT_TRUE(viewer.waitForSharp(10s)) << "the picture a stop shows stays soft";
+}
+
 enum class QuitBy { escape, doubleClick, closeButton };
 
 class WineQuitting : public WineTest, public ::testing::WithParamInterface<QuitBy> {};

@@ -174,8 +174,9 @@ class Win32Window final : public PacedWindow {
   void waitForEvents(Clock::TimePoint deadline) override;
   // UpdateWindow has painted the window before the constructor returns.
   bool firstPainted() const override { return true; }
-  // Every picture is shown sharp: a cheaper soft way through WIC is not measured yet.
-  Detail present(const EncodedPicture& picture, Detail detail) override;
+  // A soft picture is the frame decoded at scale 1 and stretched to the window by GDI; at
+  // scale 1 that is the sharp one.
+  Detail present(const EncodedPicture& picture, Detail wanted) override;
 
   static LRESULT CALLBACK mainWindowProcedure(HWND window, UINT message, WPARAM wParam,
                                               LPARAM lParam) noexcept;
@@ -192,9 +193,11 @@ class Win32Window final : public PacedWindow {
   // the shown picture decoded for it, then the client area fitted. Called from
   // the window procedures: a failure is kept for actOnWindowProcedures.
   void followScale() noexcept;
-  // Draws the shown picture; there is one once showPicture has run.
-  // `picture` decoded for the window's scale. Nothing is shown until it is.
-  const DecodedPicture& decodedAtScale(const EncodedPicture& picture);
+  // `picture` decoded for the window's scale, or at scale 1 for a soft picture. Nothing is
+  // shown until it is.
+  const DecodedPicture& decodedAtScale(const EncodedPicture& picture, Detail detail);
+  // Draws the shown picture, stretched to the window's scale if it is soft; there is one once
+  // showPicture has run.
   void draw(HDC context);
   void paint(HWND area);
   // Keeps a message that is input for the handlers; false if it is none.
@@ -213,13 +216,15 @@ class Win32Window final : public PacedWindow {
   PictureScale scale_ = PictureScale::one();
   WicDecoder decoder_;
   PauseTimer timer_;
-  // At scale 1 each picture stays decoded once shown: WIC takes 12 to 20 ms a
-  // frame under Wine, too long to repeat at the display's rate, and the 24
-  // take 57 MB. At larger scales they would take 226 MB and more: only the
-  // picture shown is kept, decoded again for each picture.
+  // Each picture decoded at scale 1 stays decoded once shown, at scale 1 or soft above it: WIC
+  // takes 12 to 20 ms a frame under Wine, too long to repeat at the display's rate, and the 24
+  // take 57 MB. Sharp at larger scales they would take 226 MB and more: only the sharp picture
+  // shown is kept, decoded again for each picture.
   std::unordered_map<const EncodedPicture*, DecodedPicture> keptAtScaleOne_;
   DecodedPicture shownAtLargerScale_;
   const DecodedPicture* shownPixels_ = nullptr;
+  // Whether shownPixels_ is the frame decoded at scale 1 shown at a larger scale.
+  bool shownSoft_ = false;
   bool leftPressedInside_ = false;
   // In device pixels, as the messages give it.
   std::optional<POINT> lastPointer_;
@@ -281,16 +286,18 @@ Win32Window::Win32Window(const WindowLayout& layout, const Clock& clock)
   actOnWindowProcedures();
 }
 
-Win32Window::Detail Win32Window::present(const EncodedPicture& picture, Detail) {
+Win32Window::Detail Win32Window::present(const EncodedPicture& picture, Detail wanted) {
+  const Detail shown = scale_.isOne() ? Detail::sharp : wanted;
   // The picture shown so far may be written over: a failure ends the program.
-  shownPixels_ = &decodedAtScale(picture);
+  shownPixels_ = &decodedAtScale(picture, shown);
+  shownSoft_ = shown == Detail::soft;
   HDC context = GetDC(pictureArea_);
   if (context == nullptr) {
     throw PlatformError("cannot draw " + std::string(picture.name));
   }
   draw(context);
   ReleaseDC(pictureArea_, context);
-  return Detail::sharp;
+  return shown;
 }
 
 std::optional<SIZE> Win32Window::fittedWindowSize() const {
@@ -325,9 +332,10 @@ void Win32Window::followScale() noexcept {
     scale_ = scale;
     SetWindowPos(pictureArea_, nullptr, 0, 0, scale_.toDevice(pictureAreaWidth_),
                  scale_.toDevice(pictureAreaHeight_), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    if (shownPicture() != nullptr) {
+    // A soft picture is the kept frame, stretched to the new scale as it is drawn.
+    if (shownPicture() != nullptr && !shownSoft_) {
       try {
-        shownPixels_ = &decodedAtScale(*shownPicture());
+        shownPixels_ = &decodedAtScale(*shownPicture(), Detail::sharp);
       } catch (...) {
         failure_ = std::current_exception();
       }
@@ -337,19 +345,20 @@ void Win32Window::followScale() noexcept {
   fitClientArea();
 }
 
-const DecodedPicture& Win32Window::decodedAtScale(const EncodedPicture& picture) {
+const DecodedPicture& Win32Window::decodedAtScale(const EncodedPicture& picture, Detail detail) {
   // What was shown may go below; a repaint meanwhile paints black.
   shownPixels_ = nullptr;
-  if (!scale_.isOne()) {
-    keptAtScaleOne_.clear();
+  if (!scale_.isOne() && detail == Detail::sharp) {
     decoder_.decodeInto(picture, scale_, shownAtLargerScale_);
     return shownAtLargerScale_;
   }
-  shownAtLargerScale_ = DecodedPicture{};
+  if (scale_.isOne()) {
+    shownAtLargerScale_ = DecodedPicture{};
+  }
   auto kept = keptAtScaleOne_.find(&picture);
   if (kept == keptAtScaleOne_.end()) {
     kept = keptAtScaleOne_.emplace(&picture, DecodedPicture{}).first;
-    decoder_.decodeInto(picture, scale_, kept->second);
+    decoder_.decodeInto(picture, PictureScale::one(), kept->second);
   }
   return kept->second;
 }
@@ -363,13 +372,27 @@ void Win32Window::draw(HDC context) {
   info.bmiHeader.biPlanes = 1;
   info.bmiHeader.biBitCount = 24;
   info.bmiHeader.biCompression = BI_RGB;
-  // Natural size from the top-left corner; the area cuts off what does not fit.
-  // The result is not checked: a drawing that does not reach the screen (with
-  // the display in another program's hands, say) is made good by the repaint
-  // that Windows asks for when the window can be seen again.
-  const auto height = static_cast<UINT>(shown.height);
-  SetDIBitsToDevice(context, 0, 0, static_cast<DWORD>(shown.width), height, 0, 0, 0, height,
-                    shown.pixels.data(), &info, DIB_RGB_COLORS);
+  // From the top-left corner; the area cuts off what does not fit. The result
+  // is not checked: a drawing that does not reach the screen (with the display
+  // in another program's hands, say) is made good by the repaint that Windows
+  // asks for when the window can be seen again.
+  if (!shownSoft_) {
+    // Decoded for the window's scale: at its natural size.
+    const auto height = static_cast<UINT>(shown.height);
+    SetDIBitsToDevice(context, 0, 0, static_cast<DWORD>(shown.width), height, 0, 0, 0, height,
+                      shown.pixels.data(), &info, DIB_RGB_COLORS);
+    return;
+  }
+  // The soft picture: the frame itself, stretched by GDI to the window's
+  // scale with the nearest pixel (COLORONCOLOR), so that at scale 2 each pixel
+  // of the frame is 2 x 2 on screen. It stands only through a run faster than
+  // the eye takes in detail, so the cheapest stretch serves: the smoothing one
+  // (HALFTONE) averages every source pixel a device pixel covers, and the
+  // window system's own scaling, which X11 and Wayland use, Windows offers
+  // only to windows that are not aware of the monitor's scale.
+  SetStretchBltMode(context, COLORONCOLOR);
+  StretchDIBits(context, 0, 0, scale_.toDevice(shown.width), scale_.toDevice(shown.height), 0, 0,
+                shown.width, shown.height, shown.pixels.data(), &info, DIB_RGB_COLORS, SRCCOPY);
 }
 
 void Win32Window::paint(HWND area) {
